@@ -1,0 +1,219 @@
+#pragma once
+// Controls of the framework: each control holds its own state (bounds, text,
+// lines) so that form logic runs without any window; the platform layer
+// attaches a peer that mirrors the state into a real window and reports the
+// user's changes back.
+//
+// Thread contract: main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/Classes.h"
+
+namespace vcl {
+
+enum class TAlign { alNone, alTop, alBottom, alClient };
+
+struct TAnchors {
+    bool Left = true, Top = true, Right = false, Bottom = false;
+};
+
+struct TFontSpec {
+    std::string Name;
+    int Height = 11;  // character height in pixels at 96 pixels per inch
+};
+
+struct TRect {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool operator==(const TRect&) const = default;
+};
+
+class TControl;
+
+// Implemented by the platform layer for each control that has a window.
+class ControlPeer {
+public:
+    virtual ~ControlPeer() = default;
+    virtual void TextChanged() = 0;
+    virtual void BoundsChanged() = 0;
+    virtual void VisibleChanged() {}
+    virtual void LineAppended(const std::string& /*line*/) {}
+    virtual void LinesCleared() {}
+};
+
+class TWinControl;
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+
+    TWinControl* Parent() const { return parent_; }
+    void SetParent(TWinControl* parent);
+
+    const TRect& Bounds() const { return bounds_; }
+    int Left() const { return bounds_.Left; }
+    int Top() const { return bounds_.Top; }
+    int Width() const { return bounds_.Width; }
+    int Height() const { return bounds_.Height; }
+    void SetBounds(int left, int top, int width, int height);
+    void SetLeft(int left) { SetBounds(left, bounds_.Top, bounds_.Width, bounds_.Height); }
+    void SetTop(int top) { SetBounds(bounds_.Left, top, bounds_.Width, bounds_.Height); }
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+    const TAnchors& Anchors() const { return anchors_; }
+    void SetAnchors(TAnchors anchors) { anchors_ = anchors; }
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int order) { tabOrder_ = order; }
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool stop) { tabStop_ = stop; }
+
+    // Dialog-control identifier of the control's window.
+    int ControlId() const { return controlId_; }
+    void SetControlId(int id) { controlId_ = id; }
+
+    // The control's own font, or none to use its parent's.
+    const std::optional<TFontSpec>& OwnFont() const { return font_; }
+    void SetFont(TFontSpec font) { font_ = std::move(font); }
+    TFontSpec EffectiveFont() const;
+
+    // Text of an edit, caption of a label, button, page or form.
+    const std::string& Text() const { return text_; }
+    void SetText(std::string text);
+    // The user changed the text in the window: update without echoing back.
+    void TextFromUser(std::string text) { text_ = std::move(text); }
+    // The window moved or was resized by the user or the system.
+    void BoundsFromPlatform(const TRect& bounds) { bounds_ = bounds; }
+
+    ControlPeer* Peer() const { return peer_.get(); }
+    void AttachPeer(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }
+    void DetachPeer() { peer_.reset(); }
+
+protected:
+    // Anchored controls keep their distances to the parent's edges: these are
+    // taken when the control is placed, against the parent's client size then.
+    friend class TWinControl;
+    int rightGap_ = 0, bottomGap_ = 0;
+
+private:
+    TWinControl* parent_ = nullptr;
+    TRect bounds_;
+    TAlign align_ = TAlign::alNone;
+    TAnchors anchors_;
+    bool visible_ = true;
+    int tabOrder_ = -1;
+    bool tabStop_ = false;
+    int controlId_ = 0;
+    std::optional<TFontSpec> font_;
+    std::string text_;
+    std::unique_ptr<ControlPeer> peer_;
+};
+
+class TWinControl : public TControl {
+public:
+    using TControl::TControl;
+
+    const std::vector<TControl*>& Controls() const { return controls_; }
+    // Children in tab order (ties and unset orders keep insertion order).
+    std::vector<TControl*> ControlsInTabOrder() const;
+    // Sibling order of the children's windows: the tab order, with each child
+    // that has no tab order placed just before the next child in insertion
+    // order that has one, so that a label precedes the control it names.
+    std::vector<TControl*> ControlsInZOrder() const;
+
+    // Client area size; containers with a frame or tabs override it.
+    virtual int ClientWidth() const { return Width(); }
+    virtual int ClientHeight() const { return Height(); }
+    // Places aligned and anchored children for the current client size.
+    virtual void Realign();
+
+protected:
+    // Moves a child without touching its anchor gaps.
+    static void Place(TControl* child, const TRect& bounds);
+
+private:
+    friend class TControl;
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    std::vector<TControl*> controls_;
+};
+
+class TPanel : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+};
+
+class TTabSheet : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+};
+
+// Tabs across the top; the active sheet fills the display area below them.
+class TPageControl : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    std::vector<TTabSheet*> Pages() const;
+    // Every sheet fills the display area.
+    void Realign() override;
+    TTabSheet* ActivePage() const { return activePage_; }
+    void SetActivePage(TTabSheet* page);
+
+    // Space taken by the tabs and the frame around the display area.
+    struct Insets {
+        int Left = 4, Top = 24, Right = 4, Bottom = 4;
+    };
+    const Insets& DisplayInsets() const { return insets_; }
+    void SetDisplayInsets(Insets insets) { insets_ = insets; }
+
+private:
+    TTabSheet* activePage_ = nullptr;
+    Insets insets_;
+};
+
+class TLabel : public TControl {
+public:
+    using TControl::TControl;
+    bool AutoSize = true;
+    bool WordWrap = false;
+};
+
+class TEdit : public TControl {
+public:
+    using TControl::TControl;
+};
+
+enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// Multi-line text: the lines are held here, the window mirrors them.
+class TMemo : public TControl {
+public:
+    using TControl::TControl;
+    bool ReadOnly = false;
+    bool WordWrap = true;
+    TScrollStyle ScrollBars = TScrollStyle::ssNone;
+
+    int LineCount() const { return static_cast<int>(lines_.size()); }
+    const std::vector<std::string>& Lines() const { return lines_; }
+    void Append(const std::string& line);
+    void Clear();
+
+private:
+    std::vector<std::string> lines_;
+};
+
+class TButton : public TControl {
+public:
+    using TControl::TControl;
+    TNotifyEvent OnClick;
+    void Click();
+};
+
+}  // namespace vcl

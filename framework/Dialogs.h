@@ -1,0 +1,15 @@
+#pragma once
+// Modal message boxes of the framework. Both run a modal loop on the main
+// thread, in which pending synchronised calls keep running.
+#include <string>
+
+namespace vcl {
+
+// Centred on the screen, OK button, no icon, the application's title as caption.
+void ShowMessage(const std::string& text);
+
+// The framework's error box: error icon, OK button, the application's title
+// as caption, the message followed by a full stop unless it ends in one.
+void ShowErrorMessage(const std::string& message);
+
+}  // namespace vcl

@@ -1,0 +1,156 @@
+#include "framework/win32/ControlPeers.h"
+
+#include <string>
+
+#include "framework/win32/ContainerPeers.h"
+#include "framework/win32/WindowPeer.h"
+
+namespace vcl::win32 {
+namespace {
+
+std::string WindowText(HWND window) {
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// An auto-sized label takes the size of its text: the width of one line, or
+// the height of the wrapped text at its current width.
+void FitLabel(TLabel& label, HFONT font) {
+    if (!label.AutoSize) return;
+    WindowDC dc(nullptr);
+    SelectedObject selected(dc.Get(), font);
+    const std::string& text = label.Text();
+    int width = label.Width(), height = 0;
+    if (label.WordWrap || text.find('\n') != std::string::npos) {
+        RECT bounds{0, 0, label.WordWrap ? label.Width() : 0, 0};
+        const UINT wrap = label.WordWrap ? DT_WORDBREAK : 0;
+        DrawTextA(dc.Get(), text.c_str(), static_cast<int>(text.size()), &bounds,
+                  DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | wrap);
+        width = bounds.right;
+        height = bounds.bottom;
+    } else {
+        SIZE extent{};
+        GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent);
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc.Get(), &metrics);
+        width = extent.cx;
+        height = metrics.tmHeight;
+    }
+    label.SetBounds(label.Left(), label.Top(), width, height);
+}
+
+class LabelPeer : public WindowPeer {
+public:
+    LabelPeer(TLabel& label, HWND window, HFONT font) : WindowPeer(label, window), label_(label), font_(font) {}
+    void TextChanged() override {
+        WindowPeer::TextChanged();
+        FitLabel(label_, font_);
+    }
+
+private:
+    TLabel& label_;
+    HFONT font_;
+};
+
+class EditPeer : public WindowPeer {
+public:
+    using WindowPeer::WindowPeer;
+    void Command(int code) override {
+        if (code == EN_CHANGE) Control().TextFromUser(WindowText(Handle()));
+    }
+};
+
+class MemoPeer : public WindowPeer {
+public:
+    MemoPeer(TMemo& memo, HWND window) : WindowPeer(memo, window), memo_(memo) {
+        // Without this the edit stops taking text at 30,000 characters.
+        SendMessageA(window, EM_SETLIMITTEXT, 0, 0);
+        std::string text;
+        for (size_t i = 0; i < memo.Lines().size(); ++i) {
+            if (i > 0) text += "\r\n";
+            text += memo.Lines()[i];
+        }
+        SetWindowTextA(window, text.c_str());
+    }
+
+    // The window holds the lines; the memo's Text is not shown separately.
+    void TextChanged() override {}
+
+    void LineAppended(const std::string& line) override {
+        const std::string text = memo_.LineCount() > 1 ? "\r\n" + line : line;
+        const int end = GetWindowTextLengthA(Handle());
+        SendMessageA(Handle(), EM_SETSEL, end, end);
+        SendMessageA(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+
+    void LinesCleared() override { SetWindowTextA(Handle(), ""); }
+
+    // A read-only edit asks for the static colours; the log stays white.
+    HBRUSH CtlColor(UINT message, HDC dc) override {
+        if (message != WM_CTLCOLORSTATIC || !memo_.ReadOnly) return nullptr;
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return GetSysColorBrush(COLOR_WINDOW);
+    }
+
+private:
+    TMemo& memo_;
+};
+
+class ButtonPeer : public WindowPeer {
+public:
+    ButtonPeer(TButton& button, HWND window) : WindowPeer(button, window), button_(button) {}
+    void Command(int code) override {
+        if (code == BN_CLICKED) button_.Click();
+    }
+
+private:
+    TButton& button_;
+};
+
+DWORD MemoStyle(const TMemo& memo) {
+    DWORD style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+    if (!memo.WordWrap) style |= ES_AUTOHSCROLL;
+    if (memo.ReadOnly) style |= ES_READONLY;
+    if (memo.ScrollBars == TScrollStyle::ssVertical || memo.ScrollBars == TScrollStyle::ssBoth) style |= WS_VSCROLL;
+    if (memo.ScrollBars == TScrollStyle::ssHorizontal || memo.ScrollBars == TScrollStyle::ssBoth) style |= WS_HSCROLL;
+    return style;
+}
+
+std::unique_ptr<WindowPeer> MakePeer(TControl& control, HWND parent, HFONT font) {
+    if (auto* container = dynamic_cast<TWinControl*>(&control)) return MakeContainerPeer(*container, parent, font);
+    if (auto* label = dynamic_cast<TLabel*>(&control)) {
+        FitLabel(*label, font);
+        const DWORD style = SS_NOPREFIX | (label->WordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
+        HWND window = CreateControlWindow(control, parent, "STATIC", style, 0, font);
+        return std::make_unique<LabelPeer>(*label, window, font);
+    }
+    if (auto* memo = dynamic_cast<TMemo*>(&control)) {
+        HWND window = CreateControlWindow(control, parent, "EDIT", MemoStyle(*memo), WS_EX_CLIENTEDGE, font);
+        return std::make_unique<MemoPeer>(*memo, window);
+    }
+    if (dynamic_cast<TEdit*>(&control)) {
+        HWND window = CreateControlWindow(control, parent, "EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, font);
+        return std::make_unique<EditPeer>(control, window);
+    }
+    if (auto* button = dynamic_cast<TButton*>(&control)) {
+        HWND window = CreateControlWindow(control, parent, "BUTTON", BS_PUSHBUTTON, 0, font);
+        return std::make_unique<ButtonPeer>(*button, window);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CreateChildWindows(TWinControl& parent, HWND parentWindow, FontCache& fonts) {
+    for (TControl* child : parent.ControlsInZOrder()) {
+        std::unique_ptr<WindowPeer> peer = MakePeer(*child, parentWindow, fonts.Get(child->EffectiveFont()));
+        if (!peer) continue;
+        HWND window = peer->Handle();
+        child->AttachPeer(std::move(peer));
+        if (auto* container = dynamic_cast<TWinControl*>(child)) CreateChildWindows(*container, window, fonts);
+    }
+}
+
+}  // namespace vcl::win32

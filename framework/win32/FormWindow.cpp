@@ -1,0 +1,204 @@
+#include "framework/win32/FormWindow.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "framework/win32/WindowPeer.h"
+
+namespace vcl::win32 {
+namespace {
+
+constexpr const char* kFormProperty = "Bathyra.Form";
+
+// The form's C++ class name without its namespace, as the window class name.
+std::string FormClassName(const TForm& form) {
+    const char* mangled = typeid(form).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                          &std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : mangled;
+    if (auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+    return name;
+}
+
+void RegisterFormClass(const std::string& name, WNDPROC procedure) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExA(instance, name.c_str(), &existing)) return;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, "MAINICON");
+    if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = name.c_str();
+    if (!RegisterClassExA(&wc)) throw Exception("Error creating window class");
+}
+
+DWORD WindowStyleOf(const TForm& form) {
+    switch (form.BorderStyle) {
+    case TBorderStyle::bsNone:
+        return WS_POPUP | WS_CLIPCHILDREN;
+    case TBorderStyle::bsSingle:
+        return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+    case TBorderStyle::bsDialog:
+        return WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
+    case TBorderStyle::bsSizeable:
+        break;
+    }
+    return WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+}
+
+DWORD ExStyleOf(const TForm& form) {
+    DWORD exStyle = form.BorderStyle == TBorderStyle::bsDialog ? WS_EX_DLGMODALFRAME : 0;
+    if (form.FormStyle == TFormStyle::fsStayOnTop) exStyle |= WS_EX_TOPMOST;
+    return exStyle;
+}
+
+}  // namespace
+
+FormPeer::FormPeer(TForm& form) : form_(form) {
+    const std::string className = FormClassName(form);
+    RegisterFormClass(className, &FormPeer::WindowProc);
+    const TRect& r = form.Bounds();
+    HWND window = CreateWindowExA(ExStyleOf(form), className.c_str(), form.Caption().c_str(), WindowStyleOf(form),
+                                  r.Left, r.Top, r.Width, r.Height, nullptr, nullptr, GetModuleHandleA(nullptr), this);
+    if (!window) throw Exception("Error creating window");
+    window_.Reset(window);
+}
+
+FormPeer::~FormPeer() {
+    // From here on the window's messages no longer reach the (departed) form.
+    if (HWND window = window_.Get()) RemovePropA(window, kFormProperty);
+}
+
+LRESULT CALLBACK FormPeer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE)
+        SetPropA(window, kFormProperty, reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    auto* peer = static_cast<FormPeer*>(GetPropA(window, kFormProperty));
+    if (!peer || peer->form_.Destroying()) return DefWindowProcA(window, message, wParam, lParam);
+    try {
+        return peer->OnMessage(window, message, wParam, lParam);
+    } catch (const std::exception& error) {
+        // An error must not unwind through the system's frames.
+        Application->ShowException(error);
+        return 0;
+    }
+}
+
+LRESULT FormPeer::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) TakeWindowSize(window, wParam == SIZE_MAXIMIZED);
+        return 0;
+    case WM_MOVE:
+        TakeWindowPosition(window);
+        return 0;
+    case WM_CLOSE:
+        Close(window);
+        return 0;
+    case WM_ACTIVATE:
+        if (Activate(window, wParam)) return 0;
+        break;
+    default: {
+        LRESULT result = 0;
+        if (RouteParentMessage(window, message, wParam, lParam, result)) return result;
+        break;
+    }
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void FormPeer::TakeWindowSize(HWND window, bool maximized) {
+    RECT outer{}, client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    TRect bounds = form_.Bounds();
+    // A maximised window keeps its restored position in the model.
+    if (!maximized && !IsZoomed(window)) {
+        bounds.Left = outer.left;
+        bounds.Top = outer.top;
+    }
+    bounds.Width = outer.right - outer.left;
+    bounds.Height = outer.bottom - outer.top;
+    form_.SetFrameSize({bounds.Width - client.right, bounds.Height - client.bottom});
+    form_.BoundsFromPlatform(bounds);
+    form_.Realign();
+}
+
+// Only a restored window's position is taken, so that a saved position is
+// never the minimised or maximised one.
+void FormPeer::TakeWindowPosition(HWND window) {
+    if (IsIconic(window) || IsZoomed(window)) return;
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    TRect bounds = form_.Bounds();
+    bounds.Left = outer.left;
+    bounds.Top = outer.top;
+    form_.BoundsFromPlatform(bounds);
+}
+
+void FormPeer::Close(HWND window) {
+    if (&form_ != Application->MainForm()) {
+        ShowWindow(window, SW_HIDE);
+        return;
+    }
+    // The loop ends; Run destroys the form afterwards.
+    Application->Terminate();
+    PostQuitMessage(0);
+}
+
+// Keeps the focused control across deactivation, as a dialog does; the first
+// activation focuses the first control in tab order.
+bool FormPeer::Activate(HWND window, WPARAM wParam) {
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(window, focus)) focus_ = focus;
+        return false;
+    }
+    if (HIWORD(wParam)) return false;  // activated while minimised
+    HWND target = focus_;
+    if (!target || !IsWindow(target) || !IsChild(window, target) || !IsWindowVisible(target))
+        target = GetNextDlgTabItem(window, nullptr, FALSE);
+    if (!target) return false;
+    SetFocus(target);
+    return true;
+}
+
+void FormPeer::TextChanged() { SetWindowTextA(Handle(), form_.Caption().c_str()); }
+
+void FormPeer::BoundsChanged() {
+    HWND window = Handle();
+    const TRect& r = form_.Bounds();
+    if (!IsIconic(window) && !IsZoomed(window)) {
+        SetWindowPos(window, nullptr, r.Left, r.Top, r.Width, r.Height, SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    // Minimised or maximised: the move applies to the restored placement,
+    // which is kept in work-area coordinates.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(window, &placement);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& normal = placement.rcNormalPosition;
+    const int width = IsZoomed(window) ? normal.right - normal.left : r.Width;
+    const int height = IsZoomed(window) ? normal.bottom - normal.top : r.Height;
+    const int left = r.Left - (monitor.rcWork.left - monitor.rcMonitor.left);
+    const int top = r.Top - (monitor.rcWork.top - monitor.rcMonitor.top);
+    placement.rcNormalPosition = {left, top, left + width, top + height};
+    SetWindowPlacement(window, &placement);
+}
+
+void FormPeer::VisibleChanged() { ShowWindow(Handle(), form_.Visible() ? SW_SHOW : SW_HIDE); }
+
+}  // namespace vcl::win32

@@ -1,0 +1,146 @@
+// Win32 platform layer of the application object: the application window
+// that wakes the message loop for synchronised calls, the forms' windows and
+// the message loop itself.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "framework/Forms.h"
+#include "framework/Synchronize.h"
+#include "framework/win32/ContainerPeers.h"
+#include "framework/win32/ControlPeers.h"
+#include "framework/win32/FormWindow.h"
+#include "framework/win32/WinHandles.h"
+
+namespace vcl {
+namespace {
+
+constexpr const char* kApplicationClass = "TApplication";
+// Posted to the application window by a worker that queued a synchronised call.
+constexpr UINT kSynchronizeMessage = WM_APP + 1;
+
+// Message-only, so it is never shown, yet every message loop of the thread
+// (modal ones such as MessageBox's included) dispatches to it.
+win32::UniqueWindow applicationWindow;
+
+LRESULT CALLBACK ApplicationWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kSynchronizeMessage) return DefWindowProcA(window, message, wParam, lParam);
+    try {
+        CheckSynchronize();
+    } catch (const std::exception& error) {
+        Application->ShowException(error);
+    }
+    return 0;
+}
+
+HWND CreateApplicationWindow() {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ApplicationWndProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = kApplicationClass;
+    RegisterClassExA(&wc);
+    return CreateWindowExA(0, kApplicationClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+}
+
+std::string ModuleFileName() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+// The file name without directory and extension.
+std::string FileTitle(const std::string& path) {
+    const auto slash = path.find_last_of("\\/:");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+HWND MainWindow() {
+    TForm* form = Application->MainForm();
+    return form ? reinterpret_cast<HWND>(form->Handle()) : nullptr;
+}
+
+// Keyboard navigation within the main form: Ctrl+Tab between pages, Tab and
+// the arrow keys between controls.
+bool PreTranslate(MSG& message) {
+    if (win32::HandlePageKey(message)) return true;
+    HWND main = MainWindow();
+    return main && IsDialogMessageA(main, &message);
+}
+
+void Dispatch(MSG& message) {
+    if (PreTranslate(message)) return;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+}
+
+}  // namespace
+
+void TApplication::Initialize() {
+    SetMainThread();
+    exeName_ = ModuleFileName();
+    if (title_.empty()) title_ = FileTitle(exeName_);
+    Screen->Width = GetSystemMetrics(SM_CXSCREEN);
+    Screen->Height = GetSystemMetrics(SM_CYSCREEN);
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_WIN95_CLASSES | ICC_TAB_CLASSES;
+    InitCommonControlsEx(&controls);
+    if (applicationWindow.Get()) return;
+    applicationWindow.Reset(CreateApplicationWindow());
+    if (HWND window = applicationWindow.Get())
+        SetSynchronizeWakeHook([window] { PostMessageA(window, kSynchronizeMessage, 0, 0); });
+}
+
+void TApplication::CreateFormWindows(TForm& form) {
+    auto peer = std::make_unique<win32::FormPeer>(form);
+    win32::FormPeer& formPeer = *peer;
+    HWND window = formPeer.Handle();
+    form.AttachPeer(std::move(peer));
+    form.SetHandle(reinterpret_cast<std::uintptr_t>(window));
+    formPeer.TakeWindowSize(window, false);
+    win32::CreateChildWindows(form, window, formPeer.Fonts());
+}
+
+void TApplication::ProcessMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Left for Run's loop, which ends on it.
+            terminated_ = true;
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        Dispatch(message);
+    }
+    CheckSynchronize();
+}
+
+void TApplication::Run() {
+    if (HWND main = MainWindow()) {
+        ShowWindow(main, SW_SHOW);
+        UpdateWindow(main);
+    }
+    // The loop ends only on WM_QUIT, so that none is left pending to close
+    // a message box that OnDestroy may show.
+    if (terminated_) PostQuitMessage(0);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        Dispatch(message);
+        if (terminated_) PostQuitMessage(0);
+    }
+    terminated_ = true;
+    DestroyMainForm();
+}
+
+}  // namespace vcl
