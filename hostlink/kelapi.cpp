@@ -1,0 +1,5 @@
+#include "hostlink/kelapi.h"
+
+namespace hostlink {
+KelApi Kel;
+}

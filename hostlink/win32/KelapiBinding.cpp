@@ -1,0 +1,131 @@
+#include "hostlink/win32/KelapiBinding.h"
+
+#include <windows.h>
+
+#include <type_traits>
+#include <utility>
+
+#include "hostlink/kelapi.h"
+
+namespace hostlink {
+namespace {
+
+constexpr char kLibraryName[] = "kelapi.dll";
+
+class LoadedLibrary {
+public:
+    LoadedLibrary() = default;
+    explicit LoadedLibrary(HMODULE module) : module_(module) {}
+    LoadedLibrary(LoadedLibrary&& other) noexcept : module_(std::exchange(other.module_, nullptr)) {}
+    LoadedLibrary& operator=(LoadedLibrary&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            module_ = std::exchange(other.module_, nullptr);
+        }
+        return *this;
+    }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+    ~LoadedLibrary() { Reset(); }
+
+    HMODULE Get() const { return module_; }
+
+private:
+    void Reset() {
+        if (module_) FreeLibrary(std::exchange(module_, nullptr));
+    }
+
+    HMODULE module_ = nullptr;
+};
+
+// Freed during static destruction, after Run has destroyed the form and made
+// its last host calls.
+LoadedLibrary kelapiModule;
+
+std::string ExecutableDirectory() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string SystemDirectory() {
+    char buffer[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::string(buffer, length) + '\\';
+}
+
+bool IsFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The first existing copy in the allowed places, or empty.
+std::string FindLibrary() {
+    for (const std::string& directory : {ExecutableDirectory(), SystemDirectory()}) {
+        if (directory.empty()) continue;
+        std::string path = directory + kLibraryName;
+        if (IsFile(path)) return path;
+    }
+    return {};
+}
+
+template <class Fn>
+bool Resolve(HMODULE module, const char* name, Fn& slot) {
+    static_assert(std::is_pointer_v<Fn> && std::is_function_v<std::remove_pointer_t<Fn>>);
+    const FARPROC address = GetProcAddress(module, name);
+    if (!address) return false;
+    // Through void(*)() because a direct cast from FARPROC trips -Wcast-function-type.
+    slot = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(address));
+    return true;
+}
+
+// The name of the first operation the module lacks, or nullptr.
+const char* ResolveAll(HMODULE module, KelApi& api) {
+    if (!Resolve(module, "kelAPIsetTimeout", api.kelAPIsetTimeout)) return "kelAPIsetTimeout";
+    if (!Resolve(module, "kelFindKel", api.kelFindKel)) return "kelFindKel";
+    if (!Resolve(module, "kelGetApiVersion", api.kelGetApiVersion)) return "kelGetApiVersion";
+    if (!Resolve(module, "kelGetKelVersion", api.kelGetKelVersion)) return "kelGetKelVersion";
+    if (!Resolve(module, "kelDepthOn", api.kelDepthOn)) return "kelDepthOn";
+    if (!Resolve(module, "kelDepthOff", api.kelDepthOff)) return "kelDepthOff";
+    if (!Resolve(module, "kelSetDepth", api.kelSetDepth)) return "kelSetDepth";
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> BindKelApi() {
+    // Takes the current directory out of the search for kelapi.dll's own dependencies.
+    SetDllDirectoryA("");
+
+    const std::string path = FindLibrary();
+    if (path.empty()) return std::string("The program can't start because ") + kLibraryName + " was not found.";
+
+    // The altered search path makes the library's dependencies resolve from its own directory.
+    LoadedLibrary library(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!library.Get()) {
+        const DWORD error = GetLastError();
+        return "The program can't start because " + path + " could not be loaded (error " +
+               std::to_string(error) + ").";
+    }
+
+    KelApi api;
+    if (const char* missing = ResolveAll(library.Get(), api)) {
+        return std::string("The procedure entry point ") + missing +
+               " could not be located in the dynamic link library " + path + ".";
+    }
+    kelapiModule = std::move(library);
+    Kel = api;
+    return std::nullopt;
+}
+
+}  // namespace hostlink

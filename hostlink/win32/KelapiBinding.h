@@ -1,0 +1,21 @@
+#pragma once
+// Binding of hostlink::Kel to kelapi.dll, done once at program start.
+#include <optional>
+#include <string>
+
+namespace hostlink {
+
+// Loads kelapi.dll from the executable's directory or, when it is not there,
+// from the system directory (never from the current directory), resolves all
+// seven operations by name and only then fills hostlink::Kel. The library
+// stays loaded until the process exits.
+//
+// Returns nothing on success. On failure hostlink::Kel is left untouched, the
+// library is released again, and the result is the text to show, worded as
+// the system loader words it:
+//   "The program can't start because kelapi.dll was not found."
+//   "The program can't start because <path> could not be loaded (error <n>)."
+//   "The procedure entry point <name> could not be located in the dynamic link library <path>."
+std::optional<std::string> BindKelApi();
+
+}  // namespace hostlink
