@@ -1,0 +1,194 @@
+#include "components/CommPort/CommPort.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "components/CommPort/ReadThread.h"
+#include "components/CommPort/SerialConstants.h"
+#include "components/CommPort/StatusThread.h"
+#include "components/CommPort/WriteThread.h"
+#include "framework/Dialogs.h"
+#include "framework/Forms.h"
+
+namespace {
+constexpr std::uint32_t ReadyWaitMs = 1000;
+constexpr std::uint32_t OpenEventMask = serial::EV_RXCHAR | serial::EV_TXEMPTY | serial::EV_CTS | serial::EV_DSR |
+                                        serial::EV_RLSD | serial::EV_BREAK | serial::EV_ERR | serial::EV_RING;
+static_assert(OpenEventMask == 0x1FD);
+// fBinary, DTR enabled, RTS enabled; no parity check, no flow control.
+constexpr std::uint32_t BaudRateFlags = serial::DCB_FBINARY |
+                                        serial::DTR_CONTROL_ENABLE << serial::DCB_DTR_CONTROL_SHIFT |
+                                        serial::RTS_CONTROL_ENABLE << serial::DCB_RTS_CONTROL_SHIFT;
+static_assert(BaudRateFlags == 0x1011);
+}  // namespace
+
+TCustomCommPort::TCustomCommPort(vcl::TComponent* owner) : vcl::TComponent(owner) {
+    readWake_ = serial::MakeEvent(false);
+    statusReady_ = serial::MakeEvent(false);
+    writeReady_ = serial::MakeEvent(false);
+    readReady_ = serial::MakeEvent(false);
+}
+
+TCustomCommPort::~TCustomCommPort() {
+    // An OnClose handler's error cannot leave a destructor; it is shown as the
+    // framework shows any error that escapes a handler.
+    try {
+        Close();
+    } catch (const std::exception& error) {
+        vcl::Application->ShowException(error);
+    } catch (...) {
+    }
+    statusReady_.reset();
+    writeReady_.reset();
+    readReady_.reset();
+    readWake_.reset();
+}
+
+template <class Edit>
+void TCustomCommPort::ApplyToDevice(Edit edit) {
+    if (!Connected()) return;
+    serial::GetCommState(port_.get(), dcb_);
+    edit(dcb_);
+    serial::SetCommState(port_.get(), dcb_);
+}
+
+void TCustomCommPort::SetBaudRate(cpTBaudRate value) {
+    const std::uint32_t rate = BaudRateValue(value);
+    baudRate_ = value;
+    ApplyToDevice([rate](serial::Dcb& dcb) {
+        dcb.BaudRate = rate;
+        dcb.Flags = BaudRateFlags;
+    });
+}
+
+void TCustomCommPort::SetParity(cpTParity value) {
+    const std::uint8_t parity = ParityValue(value);
+    parity_ = value;
+    ApplyToDevice([parity](serial::Dcb& dcb) { dcb.Parity = parity; });
+}
+
+void TCustomCommPort::SetStopBits(cpTStopBits value) {
+    const std::uint8_t stopBits = StopBitsValue(value);
+    stopBits_ = value;
+    ApplyToDevice([stopBits](serial::Dcb& dcb) { dcb.StopBits = stopBits; });
+}
+
+void TCustomCommPort::SetDataBits(cpTDataBits value) {
+    const std::uint8_t byteSize = DataBitsValue(value);
+    dataBits_ = value;
+    ApplyToDevice([byteSize](serial::Dcb& dcb) { dcb.ByteSize = byteSize; });
+}
+
+void TCustomCommPort::SetComNumber(cpTComNumber value) {
+    ComDeviceName(value);  // rejects a value outside the enumeration
+    comNumber_ = value;
+}
+
+void TCustomCommPort::SetInBuffSize(std::uint32_t value) {
+    if (!receiveBuffer_) inBuffSize_ = value;
+}
+
+void TCustomCommPort::SetOutBuffSize(std::uint32_t value) {
+    if (!transmitBuffer_) outBuffSize_ = value;
+}
+
+bool TCustomCommPort::Open() {
+    if (opened_) return false;
+    transmitBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(outBuffSize_);
+    receiveBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(inBuffSize_);
+
+    port_.reset(serial::CreateFileA(ComDeviceName(comNumber_).c_str(), serial::GENERIC_READ | serial::GENERIC_WRITE,
+                                    0, serial::OPEN_EXISTING,
+                                    serial::FILE_FLAG_OVERLAPPED | serial::FILE_ATTRIBUTE_NORMAL));
+    if (!Connected()) {
+        transmitBuffer_.reset();
+        receiveBuffer_.reset();
+        vcl::ShowMessage("Error opening com port");
+        return false;
+    }
+
+    serial::SetupComm(port_.get(), inBuffSize_, outBuffSize_);
+    serial::SetCommTimeouts(port_.get(), serial::CommTimeouts{});
+    SetBaudRate(baudRate_);
+    SetParity(parity_);
+    SetStopBits(stopBits_);
+    SetDataBits(dataBits_);
+
+    closing_.store(false);
+    // Plain waits: a worker's synchronised call does not run during them.
+    statusThread_ = std::make_unique<TStatusThread>(*this);
+    statusThread_->Resume();
+    serial::WaitForSingleObject(statusReady_.get(), ReadyWaitMs);
+    serial::SetCommMask(port_.get(), OpenEventMask);
+    readThread_ = std::make_unique<TReadThread>(*this);
+    readThread_->Resume();
+    serial::WaitForSingleObject(readReady_.get(), ReadyWaitMs);
+    writeThread_ = std::make_unique<TWriteThread>(*this);
+    writeThread_->Resume();
+    serial::WaitForSingleObject(writeReady_.get(), ReadyWaitMs);
+
+    opened_ = true;
+    DoNotify(OnOpen);
+    return true;
+}
+
+template <class Worker>
+void TCustomCommPort::StopWorker(std::unique_ptr<Worker>& worker) {
+    if (!worker) return;
+    worker->Terminate();
+    worker->WaitFor();  // runs the worker's pending synchronised call, if any
+    worker.reset();
+}
+
+void TCustomCommPort::Close() {
+    closing_.store(true);
+    if (!opened_) return;
+    StopWorker(writeThread_);
+    serial::SetEvent(readWake_.get());
+    StopWorker(readThread_);
+    // Completes the status thread's pending WaitCommEvent.
+    serial::SetCommMask(port_.get(), 0);
+    StopWorker(statusThread_);
+    port_.reset();
+    transmitBuffer_.reset();
+    receiveBuffer_.reset();
+    receiveCount_.store(0);
+    transmitCount_.store(0);
+    opened_ = false;
+    DoNotify(OnClose);
+}
+
+std::uint32_t TCustomCommPort::Read(void* destination, std::uint32_t requested) {
+    if (!Connected()) return 0;
+    std::lock_guard lock(receiveLock_);
+    const std::uint32_t count = receiveCount_.load();
+    const std::uint32_t n = std::min(requested, count);
+    if (n > 0) {
+        std::memcpy(destination, receiveBuffer_.get(), n);
+        std::memmove(receiveBuffer_.get(), receiveBuffer_.get() + n, count - n);
+    }
+    receiveCount_.store(count - n);
+    return n;
+}
+
+std::int16_t TCustomCommPort::ReadChar() {
+    if (receiveCount_.load() == 0) return -1;
+    std::uint8_t byte;
+    if (Read(&byte, 1) == 0) return -1;
+    return byte;
+}
+
+void TCustomCommPort::DoNotify(const TCommEventProperty<vcl::TNotifyEvent>& event) {
+    // A copy: the handler may reassign its own event.
+    if (vcl::TNotifyEvent handler = event.Get()) handler(this);
+}
+
+void TCustomCommPort::DoDataAvail() {
+    if (cpTCommDataAvailEvent handler = OnDataAvail.Get())
+        handler(this, static_cast<std::int32_t>(receiveCount_.load()));
+}
+
+void TCustomCommPort::DoError(std::uint32_t errors) {
+    if (cpTCommErrorEvent handler = OnErrorSignal.Get()) handler(this, static_cast<std::int32_t>(errors));
+}

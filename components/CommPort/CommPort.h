@@ -1,0 +1,161 @@
+#pragma once
+// Serial port component: owns one COM port, opened for overlapped I/O and
+// served by three worker threads while open.
+//
+// Thread contract:
+// - Every public operation, every property write and every event handler
+//   runs on the main thread. Close must not be called from inside a handler
+//   of an event that a worker raised: that worker waits for its handler while
+//   Close would wait for the worker.
+// - The receive lock guards the receive buffer and the receive count (read
+//   thread appending, Read taking from the front); the transmit lock guards
+//   the transmit buffer and count (write thread). No thread holds both, and no
+//   worker holds either during a synchronised call.
+// - Shared without a lock, hence atomic: the closing flag (written by the
+//   main thread, polled by the workers), the receive count where it is only
+//   tested (ReadChar, the workers' tests, OnDataAvail's Count), the transmit
+//   count's test in the write thread, and whether a handler is assigned.
+// - Everything else (settings, DCB, buffer sizes, port handle, worker
+//   references) is written by the main thread only while no worker runs, or
+//   is read by the workers only.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "components/CommPort/CommPortTypes.h"
+#include "components/CommPort/SerialDevice.h"
+#include "framework/Classes.h"
+
+class TStatusThread;
+class TReadThread;
+class TWriteThread;
+class TCommThread;
+
+class TCustomCommPort : public vcl::TComponent {
+public:
+    explicit TCustomCommPort(vcl::TComponent* owner);
+    ~TCustomCommPort() override;
+
+    // False when already open or when the device cannot be opened (after
+    // showing "Error opening com port").
+    bool Open();
+    void Close();
+    bool Connected() const { return port_.valid(); }
+    // Moves up to `requested` bytes, oldest first, out of the receive buffer.
+    std::uint32_t Read(void* destination, std::uint32_t requested);
+    // The oldest received byte (0 to 255), or -1 when none is waiting.
+    std::int16_t ReadChar();
+
+protected:
+    cpTBaudRate BaudRate() const { return baudRate_; }
+    void SetBaudRate(cpTBaudRate value);
+    cpTComNumber ComNumber() const { return comNumber_; }
+    void SetComNumber(cpTComNumber value);
+    cpTDataBits DataBits() const { return dataBits_; }
+    void SetDataBits(cpTDataBits value);
+    std::uint32_t InBuffSize() const { return inBuffSize_; }
+    void SetInBuffSize(std::uint32_t value);
+    cpTParity Parity() const { return parity_; }
+    void SetParity(cpTParity value);
+    cpTStopBits StopBits() const { return stopBits_; }
+    void SetStopBits(cpTStopBits value);
+    std::uint32_t OutBuffSize() const { return outBuffSize_; }
+    void SetOutBuffSize(std::uint32_t value);
+
+    TCommEventProperty<vcl::TNotifyEvent> OnOpen;
+    TCommEventProperty<vcl::TNotifyEvent> OnClose;
+    TCommEventProperty<vcl::TNotifyEvent> OnCTSSignal;
+    TCommEventProperty<vcl::TNotifyEvent> OnDSRSignal;
+    TCommEventProperty<vcl::TNotifyEvent> OnDTRSignal;
+    TCommEventProperty<vcl::TNotifyEvent> OnRLSDSignal;
+    TCommEventProperty<vcl::TNotifyEvent> OnTxEmptySignal;
+    TCommEventProperty<vcl::TNotifyEvent> OnRxDSignal;
+    TCommEventProperty<vcl::TNotifyEvent> OnTxDSignal;
+    TCommEventProperty<cpTCommDataAvailEvent> OnDataAvail;
+    TCommEventProperty<vcl::TNotifyEvent> OnBreakSignal;
+    TCommEventProperty<cpTCommErrorEvent> OnErrorSignal;
+    TCommEventProperty<vcl::TNotifyEvent> OnRingSignal;
+
+private:
+    friend class TCommThread;
+    friend class TStatusThread;
+    friend class TReadThread;
+    friend class TWriteThread;
+    friend struct CommPortTestAccess;  // native tests reach the transmit buffer
+
+    template <class Edit>
+    void ApplyToDevice(Edit edit);
+    template <class Worker>
+    void StopWorker(std::unique_ptr<Worker>& worker);
+
+    // Main-thread ends of the workers' synchronised calls.
+    void DoNotify(const TCommEventProperty<vcl::TNotifyEvent>& event);
+    void DoDataAvail();
+    void DoError(std::uint32_t errors);
+
+    serial::Device port_;
+    serial::Dcb dcb_{};
+    cpTComNumber comNumber_ = cnCOM1;
+    cpTBaudRate baudRate_ = br4800;
+    cpTParity parity_ = paNone;
+    cpTStopBits stopBits_ = sb1_0;
+    cpTDataBits dataBits_ = db8;
+    std::unique_ptr<TStatusThread> statusThread_;
+    serial::Event statusReady_;
+    std::unique_ptr<TWriteThread> writeThread_;
+    serial::Event writeReady_;
+    std::unique_ptr<TReadThread> readThread_;
+    serial::Event readWake_;
+    serial::Event readReady_;
+    std::atomic<bool> closing_{false};
+    std::mutex transmitLock_;
+    std::mutex receiveLock_;
+    std::unique_ptr<std::uint8_t[]> transmitBuffer_;
+    std::uint32_t outBuffSize_ = 4096;
+    std::atomic<std::uint32_t> transmitCount_{0};
+    std::unique_ptr<std::uint8_t[]> receiveBuffer_;
+    std::uint32_t inBuffSize_ = 4096;
+    std::atomic<std::uint32_t> receiveCount_{0};
+    bool opened_ = false;
+};
+
+// The component as a form stores it: every property and event published.
+class TCommPort : public TCustomCommPort {
+public:
+    using TCustomCommPort::TCustomCommPort;
+
+    using TCustomCommPort::BaudRate;
+    using TCustomCommPort::SetBaudRate;
+    using TCustomCommPort::ComNumber;
+    using TCustomCommPort::SetComNumber;
+    using TCustomCommPort::DataBits;
+    using TCustomCommPort::SetDataBits;
+    using TCustomCommPort::InBuffSize;
+    using TCustomCommPort::SetInBuffSize;
+    using TCustomCommPort::Parity;
+    using TCustomCommPort::SetParity;
+    using TCustomCommPort::StopBits;
+    using TCustomCommPort::SetStopBits;
+    using TCustomCommPort::OutBuffSize;
+    using TCustomCommPort::SetOutBuffSize;
+
+    using TCustomCommPort::OnOpen;
+    using TCustomCommPort::OnClose;
+    using TCustomCommPort::OnCTSSignal;
+    using TCustomCommPort::OnDSRSignal;
+    using TCustomCommPort::OnDTRSignal;
+    using TCustomCommPort::OnRLSDSignal;
+    using TCustomCommPort::OnTxEmptySignal;
+    using TCustomCommPort::OnRxDSignal;
+    using TCustomCommPort::OnTxDSignal;
+    using TCustomCommPort::OnDataAvail;
+    using TCustomCommPort::OnBreakSignal;
+    using TCustomCommPort::OnErrorSignal;
+    using TCustomCommPort::OnRingSignal;
+
+    // Defaults that only decide whether a stored form description records a
+    // property; they differ from the initial values for these two.
+    static constexpr cpTBaudRate StoredDefaultBaudRate = br19200;
+    static constexpr cpTComNumber StoredDefaultComNumber = cnCOM2;
+};

@@ -1,0 +1,28 @@
+#include "components/CommPort/CommThread.h"
+
+#include <chrono>
+#include <thread>
+
+TCommThread::TCommThread(TCustomCommPort& port)
+    : vcl::TThread(true), port_(port), handle_(port.port_.get()) {}
+
+// The overlapped record's event goes with the members, before the TThread
+// part; Close has waited for the thread's end already.
+TCommThread::~TCommThread() = default;
+
+void TCommThread::Pause() const { std::this_thread::sleep_for(std::chrono::milliseconds(pollInterval_)); }
+
+void TCommThread::Raise(TCommEventProperty<vcl::TNotifyEvent> TCustomCommPort::*event) {
+    if (!(port_.*event)) return;
+    Synchronize([this, event] { port_.DoNotify(port_.*event); });
+}
+
+void TCommThread::RaiseDataAvail() {
+    if (!port_.OnDataAvail) return;
+    Synchronize([this] { port_.DoDataAvail(); });
+}
+
+void TCommThread::RaiseError(std::uint32_t errors) {
+    if (!port_.OnErrorSignal) return;
+    Synchronize([this, errors] { port_.DoError(errors); });
+}

@@ -1,0 +1,45 @@
+#include "components/CommPort/ReadThread.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "components/CommPort/SerialConstants.h"
+
+void TReadThread::Execute() {
+    serial::SetEvent(port_.readReady_.get());
+    for (;;) {
+        const std::uint32_t woken =
+            serial::WaitForSingleObject(port_.readWake_.get(), static_cast<std::uint32_t>(pollInterval_));
+        if (woken != serial::WAIT_OBJECT_0) {
+            // So that a read pass follows every time-out at once.
+            serial::SetEvent(port_.readWake_.get());
+        } else {
+            if (Closing()) break;
+            ReadPass();
+            if (port_.receiveCount_.load() > 0) RaiseDataAvail();
+        }
+        if (LeaveLoop()) break;
+    }
+    serial::SetEvent(port_.readReady_.get());
+}
+
+void TReadThread::ReadPass() {
+    std::uint32_t errors = 0;
+    serial::ComStat stat;
+    if (!port_.Connected() || !serial::ClearCommError(handle_, &errors, &stat)) stat = {};
+
+    std::lock_guard lock(port_.receiveLock_);
+    const std::uint32_t count = port_.receiveCount_.load();
+    const std::uint32_t size = port_.inBuffSize_;
+    // A full buffer asks for nothing: further input waits in the driver.
+    const std::uint32_t n = std::min(stat.cbInQue, size - count);
+    if (n == 0 || !port_.Connected()) return;
+
+    std::uint32_t read = 0;
+    bool ok = serial::ReadFile(handle_, port_.receiveBuffer_.get() + count, n, &read, overlapped_.get());
+    if (!ok && serial::GetLastError() == serial::ERROR_IO_PENDING) {
+        ok = serial::GetOverlappedResult(handle_, overlapped_.get(), &read, true);
+        if (ok) serial::ResetEvent(overlapped_.event());
+    }
+    if (ok) port_.receiveCount_.store(static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} + read, size)));
+}
