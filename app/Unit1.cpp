@@ -1,0 +1,121 @@
+// The main form's stored layout: controls, texts, places and tab order.
+#include "app/Unit1.h"
+
+#include "app/ControlIds.h"
+
+namespace unit1 {
+
+TForm1* Form1 = nullptr;
+std::string AppDir;
+std::string IniName;
+std::string RxLine;
+bool Processing = false;
+
+namespace {
+
+constexpr const char* kDescription =
+    "Reads the DBT or DPT NMEA depth sentences from the specified serial port and sends them to Kelmap.\r\n"
+    "\r\n"
+    "Requires Kelmap version 3.95.3 or later.";
+
+template <class Control>
+Control* Make(vcl::TComponent* owner, vcl::TWinControl* parent, const char* name, ControlId id) {
+    auto* control = new Control(owner);
+    control->SetName(name);
+    control->SetControlId(id);
+    control->SetParent(parent);
+    return control;
+}
+
+vcl::TLabel* MakeLabel(vcl::TComponent* owner, vcl::TWinControl* parent, const char* name, ControlId id, int left,
+                       int top, const char* text) {
+    auto* label = Make<vcl::TLabel>(owner, parent, name, id);
+    label->SetBounds(left, top, 0, 13);
+    label->SetText(text);
+    return label;
+}
+
+vcl::TEdit* MakeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const char* name, ControlId id,
+                     vcl::TRect place, int tabOrder, const char* text) {
+    auto* edit = Make<vcl::TEdit>(owner, parent, name, id);
+    edit->SetBounds(place.Left, place.Top, place.Width, place.Height);
+    edit->SetTabOrder(tabOrder);
+    edit->SetTabStop(true);
+    edit->SetText(text);
+    return edit;
+}
+
+vcl::TButton* MakeButton(vcl::TComponent* owner, vcl::TWinControl* parent, const char* name, ControlId id, int left,
+                         int tabOrder, const char* text) {
+    auto* button = Make<vcl::TButton>(owner, parent, name, id);
+    button->SetBounds(left, 5, 75, 25);
+    button->SetTabOrder(tabOrder);
+    button->SetTabStop(true);
+    button->SetText(text);
+    return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
+    SetName("Form1");
+    SetBounds(370, 293, 428, 261);
+    SetCaption("Bathyra");
+    SetFont({"MS Sans Serif", 11});
+    FormStyle = vcl::TFormStyle::fsStayOnTop;
+    BorderStyle = vcl::TBorderStyle::bsSizeable;
+
+    Panel1 = Make<vcl::TPanel>(this, this, "Panel1", idPanel1);
+    Panel1->SetBounds(0, 0, 420, 34);
+    Panel1->SetAlign(vcl::TAlign::alBottom);
+    Panel1->SetTabOrder(1);
+    bStart = MakeButton(this, Panel1, "bStart", idbStart, 136, 0, "Start");
+    bStop = MakeButton(this, Panel1, "bStop", idbStop, 220, 1, "Stop");
+
+    PageControl1 = Make<vcl::TPageControl>(this, this, "PageControl1", idPageControl1);
+    PageControl1->SetAlign(vcl::TAlign::alClient);
+    PageControl1->SetTabOrder(0);
+    PageControl1->SetTabStop(true);
+
+    TabSheet1 = Make<vcl::TTabSheet>(this, PageControl1, "TabSheet1", idTabSheet1);
+    TabSheet1->SetText("Main");
+    Panel3 = Make<vcl::TPanel>(this, TabSheet1, "Panel3", idPanel3);
+    Panel3->SetAlign(vcl::TAlign::alClient);
+    Panel3->SetTabOrder(0);
+    Edit1 = MakeEdit(this, Panel3, "Edit1", idEdit1, {9, 34, 395, 20}, 0, "");
+    Edit1->SetAnchors({.Left = true, .Top = true, .Right = true, .Bottom = false});
+    Edit1->SetFont({"Arial", 9});
+    Label1 = MakeLabel(this, Panel3, "Label1", idLabel1, 13, 63, "       ");
+    Label2 = MakeLabel(this, Panel3, "Label2", idLabel2, 203, 63, "       ");
+    Label3 = Make<vcl::TLabel>(this, Panel3, "Label3", idLabel3);
+    Label3->AutoSize = false;
+    Label3->WordWrap = true;
+    Label3->SetBounds(43, 91, 316, 52);
+    Label3->SetText(kDescription);
+
+    TabSheet2 = Make<vcl::TTabSheet>(this, PageControl1, "TabSheet2", idTabSheet2);
+    TabSheet2->SetText("Config");
+    // The label comes first so that it names the edit after it.
+    Label6 = MakeLabel(this, TabSheet2, "Label6", idLabel6, 61, 39, "Com Port");
+    cPort = MakeEdit(this, TabSheet2, "cPort", idcPort, {108, 34, 33, 21}, 1, "1");
+    Label5 = MakeLabel(this, TabSheet2, "Label5", idLabel5, 53, 63, "Baud Rate");
+    cBaud = MakeEdit(this, TabSheet2, "cBaud", idcBaud, {108, 59, 51, 21}, 0, "4800");
+
+    TabSheet3 = Make<vcl::TTabSheet>(this, PageControl1, "TabSheet3", idTabSheet3);
+    TabSheet3->SetText("Raw Data");
+    Memo1 = Make<vcl::TMemo>(this, TabSheet3, "Memo1", idMemo1);
+    Memo1->SetAlign(vcl::TAlign::alClient);
+    Memo1->ReadOnly = true;
+    Memo1->WordWrap = false;
+    Memo1->ScrollBars = vcl::TScrollStyle::ssBoth;
+    Memo1->SetFont({"Microsoft Sans Serif", 9});
+    Memo1->SetTabOrder(0);
+    Memo1->SetTabStop(true);
+
+    PageControl1->SetActivePage(TabSheet1);
+
+    OnCreate = [this](vcl::TObject* sender) { FormCreate(sender); };
+    OnDestroy = [this](vcl::TObject* sender) { FormDestroy(sender); };
+}
+
+}  // namespace unit1

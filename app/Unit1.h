@@ -1,0 +1,61 @@
+#pragma once
+// The main form of Bathyra and the state of its unit.
+//
+// Thread contract: everything here runs on the main thread; the form's
+// handlers may be entered again from ProcessLine's message dispatch.
+#include <cstdint>
+#include <string>
+
+#include "framework/Forms.h"
+
+namespace unit1 {
+
+class TForm1 : public vcl::TForm {
+public:
+    explicit TForm1(vcl::TComponent* owner);
+
+    vcl::TPageControl* PageControl1;
+    vcl::TTabSheet* TabSheet1;
+    vcl::TTabSheet* TabSheet2;
+    vcl::TTabSheet* TabSheet3;
+    vcl::TPanel* Panel1;
+    vcl::TButton* bStart;
+    vcl::TButton* bStop;
+    vcl::TPanel* Panel3;
+    vcl::TEdit* Edit1;
+    vcl::TMemo* Memo1;
+    vcl::TEdit* cBaud;
+    vcl::TLabel* Label5;
+    vcl::TEdit* cPort;
+    vcl::TLabel* Label6;
+    vcl::TLabel* Label1;
+    vcl::TLabel* Label2;
+    vcl::TLabel* Label3;
+
+    void FormCreate(vcl::TObject* Sender);
+    void FormDestroy(vcl::TObject* Sender);
+
+    void SaveFormPos(const std::string& section);
+    void LoadFormPos(const std::string& section, int defaultLeft, int defaultTop);
+
+    // Logs one received line and, for a DBT or DPT sentence, sends its depth
+    // to the host and shows it.
+    void ProcessLine(const std::string& line);
+};
+
+extern TForm1* Form1;
+extern std::string AppDir;
+extern std::string IniName;
+extern std::string RxLine;
+extern bool Processing;
+
+inline constexpr const char* kProgramCaption = "Bathyra 2.01";
+inline constexpr int kMaxLogLines = 1000;
+
+// The executable's directory, without a trailing backslash.
+std::string GetAppDir();
+// The settings file is AppDir + "\" + IniName.
+std::string IniReadString(const std::string& section, const std::string& key, const std::string& defaultValue);
+void IniWriteString(const std::string& section, const std::string& key, const std::string& value);
+
+}  // namespace unit1

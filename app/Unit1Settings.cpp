@@ -1,0 +1,69 @@
+// Start-up and shut-down of the main form: the settings file and the window position.
+#include "app/Unit1.h"
+#include "framework/IniFiles.h"
+#include "framework/SysUtils.h"
+#include "hostlink/kelapi.h"
+
+namespace unit1 {
+
+namespace {
+constexpr const char* kSection = "System";
+// A position beyond the display's edge falls back here, whatever default was asked for.
+constexpr int kOffScreenFallback = 100;
+
+vcl::TIniFile SettingsFile() { return vcl::TIniFile(AppDir + "\\" + IniName); }
+}  // namespace
+
+std::string GetAppDir() {
+    const std::string& exe = vcl::Application->ExeName();
+    const auto cut = exe.find_last_of("\\:");
+    std::string dir = cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
+    if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+    return dir;
+}
+
+std::string IniReadString(const std::string& section, const std::string& key, const std::string& defaultValue) {
+    return SettingsFile().ReadString(section, key, defaultValue);
+}
+
+void IniWriteString(const std::string& section, const std::string& key, const std::string& value) {
+    SettingsFile().WriteString(section, key, value);
+}
+
+void TForm1::LoadFormPos(const std::string& section, int defaultLeft, int defaultTop) {
+    // Both texts are converted before either is applied, so a bad one moves nothing.
+    int left = vcl::StrToInt(IniReadString(section, "Left", vcl::IntToStr(defaultLeft)));
+    int top = vcl::StrToInt(IniReadString(section, "Top", vcl::IntToStr(defaultTop)));
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    if (left > vcl::Screen->Width) left = kOffScreenFallback;
+    if (top > vcl::Screen->Height) top = kOffScreenFallback;
+    SetLeft(left);
+    SetTop(top);
+}
+
+void TForm1::SaveFormPos(const std::string& section) {
+    IniWriteString(section, "Left", vcl::IntToStr(Left()));
+    IniWriteString(section, "Top", vcl::IntToStr(Top()));
+}
+
+void TForm1::FormCreate(vcl::TObject*) {
+    SetCaption(kProgramCaption);
+    AppDir = GetAppDir();
+    IniName = "Bathyra.ini";
+    LoadFormPos(kSection, 100, 100);
+    cBaud->SetText(IniReadString(kSection, "Baud Rate", "4800"));
+    cPort->SetText(IniReadString(kSection, "Com Port", "1"));
+}
+
+void TForm1::FormDestroy(vcl::TObject*) {
+    const hostlink::KelApi& kel = hostlink::Kel;
+    kel.kelAPIsetTimeout(hostlink::kHostTimeout);
+    kel.kelDepthOff();
+    kel.kelSetDepth(0);
+    SaveFormPos(kSection);
+    IniWriteString(kSection, "Baud Rate", cBaud->Text());
+    IniWriteString(kSection, "Com Port", cPort->Text());
+}
+
+}  // namespace unit1

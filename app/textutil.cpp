@@ -1,0 +1,313 @@
+#include "app/textutil.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "framework/Classes.h"
+
+namespace textutil {
+
+namespace {
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// Bytes that survive the blanking step of GetFieldValue.
+constexpr bool IsNumberByte(char c)
+{
+    return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
+}
+
+enum class ParseStatus { Ok, Overflow };
+
+struct Parsed {
+    double value;
+    ParseStatus status;
+};
+
+// Reads the longest prefix of `s` of the form
+//   [+-] (digits [sep digits*] | sep digits) [(E|e) [+-] digits]
+// where sep is '.', or also ',' when `commaIsPoint`. "inf", "nan" and hex
+// never match, which std::from_chars alone would accept.
+Parsed ParsePrefix(std::string_view s, bool commaIsPoint)
+{
+    const auto isSep = [commaIsPoint](char c) { return c == '.' || (commaIsPoint && c == ','); };
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    const std::size_t start = i;
+
+    // Decimal order of the leading non-zero digit: tells an overflow from an
+    // underflow, which from_chars reports alike.
+    long order = 0;
+    bool seenNonZero = false;
+    std::size_t intDigits = 0;
+    for (; i < s.size() && IsDigit(s[i]); ++i, ++intDigits) {
+        if (seenNonZero)
+            ++order;
+        else if (s[i] != '0')
+            seenNonZero = true;
+    }
+    std::size_t fracDigits = 0;
+    bool hasComma = false;
+    if (i < s.size() && isSep(s[i])) {
+        std::size_t j = i + 1;
+        long fracOrder = -1;
+        for (; j < s.size() && IsDigit(s[j]); ++j, ++fracDigits) {
+            if (!seenNonZero) {
+                if (s[j] != '0') {
+                    seenNonZero = true;
+                    order = fracOrder;
+                }
+                --fracOrder;
+            }
+        }
+        if (intDigits > 0 || fracDigits > 0) {
+            hasComma = s[i] == ',';
+            i = j;
+        }
+    }
+    if (intDigits == 0 && fracDigits == 0)
+        return {0.0, ParseStatus::Ok};
+
+    if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+        std::size_t j = i + 1;
+        bool expNegative = false;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
+            expNegative = s[j] == '-';
+            ++j;
+        }
+        long exponent = 0;
+        const std::size_t expStart = j;
+        for (; j < s.size() && IsDigit(s[j]); ++j)
+            exponent = std::min(exponent * 10 + (s[j] - '0'), 1000000L);
+        if (j > expStart) {
+            order += expNegative ? -exponent : exponent;
+            i = j;
+        }
+    }
+
+    std::string_view number = s.substr(start, i - start);
+    std::array<char, 64> buffer;
+    std::string longCopy;
+    if (hasComma) {
+        if (number.size() <= buffer.size()) {
+            std::copy(number.begin(), number.end(), buffer.begin());
+            std::replace(buffer.begin(), buffer.begin() + number.size(), ',', '.');
+            number = std::string_view(buffer.data(), number.size());
+        } else {
+            longCopy.assign(number);
+            std::replace(longCopy.begin(), longCopy.end(), ',', '.');
+            number = longCopy;
+        }
+    }
+
+    double value = 0.0;
+    if (std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range) {
+        if (order >= 0)
+            return {0.0, ParseStatus::Overflow};
+        value = 0.0;
+    }
+    return {negative ? -value : value, ParseStatus::Ok};
+}
+
+// The decimal digits of a rounded non-zero magnitude: digits[0] is the
+// leading digit, whose decimal exponent is `exponent`.
+struct Decimal {
+    std::array<char, 18> digits;
+    int count;
+    int exponent;
+};
+
+// Rounds the digit string half away from zero, keeping `keep` digits.
+void RoundDigits(Decimal& d, int keep)
+{
+    if (keep >= d.count)
+        return;
+    if (keep < 0) {
+        d.count = 0;
+        return;
+    }
+    const bool up = d.digits[keep] >= '5';
+    d.count = keep;
+    if (!up)
+        return;
+    int k = keep - 1;
+    while (k >= 0 && d.digits[k] == '9')
+        --k;
+    if (k < 0) {
+        // All nines (or no digit kept): the carry makes a new leading 1.
+        d.digits[0] = '1';
+        d.count = 1;
+        ++d.exponent;
+    } else {
+        ++d.digits[k];
+        d.count = k + 1;
+    }
+}
+
+// The framework's fixed-point form starts from 18 significant digits, which
+// 17 decimals in scientific form give exactly. The exponent form uses the
+// shortest digits that read back as the same double (at most 17), so that
+// 2.5E30 is not written 2.49999999999999991E30.
+Decimal ToDecimal(double magnitude, int precision, bool shortest)
+{
+    char text[40];
+    const auto res = shortest ? std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific)
+                              : std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 17);
+    Decimal d{};
+    const char* p = text;
+    for (; p != res.ptr && *p != 'e'; ++p)
+        if (IsDigit(*p))
+            d.digits[d.count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), res.ptr, exponent);
+    d.exponent = exponent;
+    RoundDigits(d, precision);
+    while (d.count > 0 && d.digits[d.count - 1] == '0')
+        --d.count;
+    return d;
+}
+
+std::string FormatGeneral(bool negative, const Decimal& d)
+{
+    std::string out;
+    if (negative)
+        out += '-';
+    out += d.digits[0];
+    if (d.count > 1) {
+        out += '.';
+        out.append(d.digits.data() + 1, d.count - 1);
+    }
+    out += 'E';
+    out += std::to_string(d.exponent);
+    return out;
+}
+
+}  // namespace
+
+std::string ToUpper(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = UpperByte(c);
+    return out;
+}
+
+std::string_view StripLeading(std::string_view s)
+{
+    const auto first = s.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : s.substr(first);
+}
+
+std::string_view StripTrailing(std::string_view s)
+{
+    const auto last = s.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
+}
+
+std::string_view StripBoth(std::string_view s) { return StripTrailing(StripLeading(s)); }
+
+bool IsBlank(std::string_view s) { return StripLeading(s).empty(); }
+
+namespace {
+
+// The raw text of field n, or false when the line has too few commas or the
+// field is empty.
+bool RawField(std::string_view s, int n, std::string_view& field)
+{
+    if (n < 1)
+        return false;
+    for (int count = 1; count < n; ++count) {
+        const auto comma = s.find(',');
+        if (comma == std::string_view::npos)
+            return false;
+        s.remove_prefix(comma + 1);
+    }
+    field = s.substr(0, s.find(','));
+    return !field.empty();
+}
+
+}  // namespace
+
+std::string_view GetField(std::string_view s, int n, std::string_view def)
+{
+    std::string_view field;
+    if (!RawField(s, n, field))
+        return def;
+    return StripBoth(field);
+}
+
+double GetFieldValue(std::string_view s, int n, double def)
+{
+    std::string_view field;
+    if (!RawField(s, n, field))
+        return def;
+    // Every other byte turns into a blank, so after stripping, the number
+    // can only be read from the first run of number bytes.
+    const auto first = std::find_if(field.begin(), field.end(), IsNumberByte);
+    const auto last = std::find_if_not(first, field.end(), IsNumberByte);
+    const Parsed parsed = ParsePrefix(std::string_view(first, last), false);
+    return parsed.status == ParseStatus::Overflow ? def : parsed.value;
+}
+
+std::string CommaToPoint(std::string_view s)
+{
+    std::string out(s);
+    std::replace(out.begin(), out.end(), ',', '.');
+    return out;
+}
+
+double ParseFloat(std::string_view s)
+{
+    const Parsed parsed = ParsePrefix(StripBoth(s), true);
+    if (parsed.status == ParseStatus::Overflow)
+        throw vcl::EOverflow("Floating point overflow");
+    return parsed.value;
+}
+
+std::string FormatFixed(int precision, int digits, double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    digits = std::clamp(digits, 0, 18);
+    const bool negative = std::signbit(value);
+    precision = std::clamp(precision, 1, 18);
+    Decimal d{};
+    if (value != 0.0)
+        d = ToDecimal(std::fabs(value), precision, false);
+    if (d.count > 0 && d.exponent >= 18)
+        return FormatGeneral(negative, ToDecimal(std::fabs(value), precision, true));
+
+    // Position of the decimal point in the digit string, then half away from
+    // zero at the last decimal kept.
+    if (d.count > 0)
+        RoundDigits(d, d.exponent + 1 + digits);
+    const auto digitAt = [&d](int power) {
+        const int index = d.exponent - power;
+        return (d.count > 0 && index >= 0 && index < d.count) ? d.digits[index] : '0';
+    };
+
+    std::string out;
+    if (negative && d.count > 0)
+        out += '-';
+    for (int power = std::max(d.count > 0 ? d.exponent : 0, 0); power >= 0; --power)
+        out += digitAt(power);
+    if (digits > 0) {
+        out += '.';
+        for (int power = -1; power >= -digits; --power)
+            out += digitAt(power);
+    }
+    return out;
+}
+
+}  // namespace textutil

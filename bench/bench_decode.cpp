@@ -1,0 +1,183 @@
+// Depth decoding throughput: feeds every line of an NMEA file, repeated,
+// through the decoder and prints lines per second and the sum of the depths
+// that would be sent, so that two runs can be compared.
+//
+//   bench_decode [--mode=decode|processline] [file] [repeat]
+//
+// decode: line to depth alone. processline: the whole of the main form's
+// ProcessLine (log, edit line, title, message dispatch) without windows, with
+// a host link that only adds up the depths.
+//
+// A repeat of 0 reads the file and decodes nothing: the start-up cost that
+// callgrind.sh subtracts.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/DepthDecoder.h"
+#include "app/Unit1.h"
+#include "app/textutil.h"
+#include "framework/Forms.h"
+#include "hostlink/kelapi.h"
+
+namespace {
+
+struct RunResult {
+    long lines = 0;      // lines handed to the decoder
+    long sent = 0;       // DBT and DPT lines, each giving one depth
+    double depthSum = 0;
+};
+
+using Lines = std::vector<std::string_view>;
+
+RunResult RunDecode(const Lines& lines, long repeat)
+{
+    RunResult r;
+    for (long i = 0; i < repeat; ++i) {
+        for (std::string_view line : lines) {
+            ++r.lines;
+            switch (depth::ClassifySentence(line)) {
+            case depth::SentenceKind::DBT:
+                r.depthSum += depth::DecodeDbt(line);
+                ++r.sent;
+                break;
+            case depth::SentenceKind::DPT:
+                r.depthSum += depth::DecodeDpt(line);
+                ++r.sent;
+                break;
+            case depth::SentenceKind::None:
+                break;
+            }
+        }
+    }
+    return r;
+}
+
+double sentSum = 0;
+long sentCount = 0;
+
+std::int32_t KELAPI_CALL AddDepth(double metres)
+{
+    sentSum += metres;
+    ++sentCount;
+    return 0;
+}
+
+RunResult RunProcessLine(const Lines& lines, long repeat)
+{
+    vcl::Application->Initialize();
+    hostlink::Kel.kelSetDepth = AddDepth;
+    unit1::TForm1 form(nullptr);
+    RunResult r;
+    std::string line;
+    for (long i = 0; i < repeat; ++i) {
+        for (std::string_view view : lines) {
+            ++r.lines;
+            line.assign(view);  // the line as line assembly hands it over
+            form.ProcessLine(line);
+        }
+    }
+    r.sent = sentCount;
+    r.depthSum = sentSum;
+    return r;
+}
+
+struct Mode {
+    const char* name;
+    RunResult (*run)(const Lines& lines, long repeat);
+};
+
+constexpr Mode kModes[] = {
+    {"decode", RunDecode},
+    {"processline", RunProcessLine},
+};
+
+std::string DefaultFile()
+{
+    std::string_view here = __FILE__;
+    here = here.substr(0, here.rfind('/') + 1);
+    return std::string(here) + "../tests/data/realworld-depth-sentences.nmea";
+}
+
+// Lines end at CR, LF or both; blank lines never reach the decoder.
+Lines SplitLines(std::string_view text)
+{
+    Lines lines;
+    while (!text.empty()) {
+        const auto end = text.find_first_of("\r\n");
+        const std::string_view line = text.substr(0, end);
+        if (!textutil::IsBlank(line))
+            lines.push_back(line);
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: bench_decode [--mode=NAME] [file] [repeat]\nmodes:");
+    for (const Mode& m : kModes)
+        std::fprintf(stderr, " %s", m.name);
+    std::fprintf(stderr, "\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const Mode* mode = &kModes[0];
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.rfind("--mode=", 0) == 0) {
+            mode = nullptr;
+            for (const Mode& m : kModes)
+                if (arg.substr(7) == m.name)
+                    mode = &m;
+            if (!mode)
+                return Usage();
+        } else if (arg.rfind("--", 0) == 0) {
+            return Usage();
+        } else {
+            positional.emplace_back(arg);
+        }
+    }
+    if (positional.size() > 2)
+        return Usage();
+    const std::string file = positional.size() > 0 ? positional[0] : DefaultFile();
+    long repeat = 20000;
+    if (positional.size() > 1) {
+        char* end = nullptr;
+        repeat = std::strtol(positional[1].c_str(), &end, 10);
+        if (*end != '\0' || repeat < 0)
+            return Usage();
+    }
+
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "bench_decode: cannot read %s\n", file.c_str());
+        return 1;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    const std::string text = content.str();
+    const Lines lines = SplitLines(text);
+
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = mode->run(lines, repeat);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    const double perSecond = elapsed.count() > 0 ? double(r.lines) / elapsed.count() : 0.0;
+    std::printf("mode=%s file_lines=%zu repeat=%ld lines=%ld sent=%ld seconds=%.3f lines_per_second=%.0f depth_sum=%.6f\n",
+                mode->name, lines.size(), repeat, r.lines, r.sent, elapsed.count(), perSecond, r.depthSum);
+    return 0;
+}
