@@ -1,0 +1,61 @@
+#include "commport_fixture.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "framework/Synchronize.h"
+#include "framework/native/NativeUi.h"
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        vcl::WaitRunningSynchronize(done, 2ms);
+    }
+    return true;
+}
+
+void PumpFor(std::chrono::milliseconds duration) {
+    PumpUntil([] { return false; }, duration);
+}
+
+void CommPortTestAccess::QueueForTransmit(TCustomCommPort& port, std::string_view bytes) {
+    std::lock_guard lock(port.transmitLock_);
+    const std::uint32_t count = port.transmitCount_.load();
+    ASSERT_LE(count + bytes.size(), port.outBuffSize_);
+    std::memcpy(port.transmitBuffer_.get() + count, bytes.data(), bytes.size());
+    port.transmitCount_.store(count + static_cast<std::uint32_t>(bytes.size()));
+}
+
+std::uint32_t CommPortTestAccess::TransmitCount(TCustomCommPort& port) { return port.transmitCount_.load(); }
+
+CommPortTest::CommPortTest() : driver(serial::scripted::ScriptedSerialDriver::Instance()) {
+    vcl::SetMainThread();
+    driver.Reset();
+    vcl::native::ShownMessages().clear();
+    port = std::make_unique<TCommPort>(nullptr);
+}
+
+CommPortTest::~CommPortTest() {
+    // The handlers capture the test body's locals, gone by now; a call still
+    // pending when Close runs it then finds no handler.
+    for (auto* event : {&port->OnOpen, &port->OnClose, &port->OnCTSSignal, &port->OnDSRSignal, &port->OnDTRSignal,
+                        &port->OnRLSDSignal, &port->OnTxEmptySignal, &port->OnRxDSignal, &port->OnTxDSignal,
+                        &port->OnBreakSignal, &port->OnRingSignal})
+        *event = nullptr;
+    port->OnDataAvail = nullptr;
+    port->OnErrorSignal = nullptr;
+    port.reset();
+    vcl::SetSynchronizeWakeHook(nullptr);
+}
+
+void CommPortTest::WaitForStatusWait(int line) {
+    ASSERT_TRUE(PumpUntil([&] { return driver.State(line).waitBlocked > 0; }))
+        << "the status thread never waited for a line event";
+}
+
+std::string CommPortTest::Drain() {
+    std::string bytes;
+    for (std::int16_t c; (c = port->ReadChar()) != -1;) bytes += static_cast<char>(c);
+    return bytes;
+}

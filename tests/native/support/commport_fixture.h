@@ -1,0 +1,48 @@
+#pragma once
+// Shared by the serial component's tests: a component on the scripted
+// driver, and waits that keep the main thread taking synchronised calls.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "components/CommPort/CommPort.h"
+#include "components/CommPort/SerialConstants.h"
+#include "components/CommPort/native/ScriptedSerialDriver.h"
+
+using namespace std::chrono_literals;
+
+// Runs synchronised calls, as a message loop would, until `done` holds or
+// the time-out passes; returns done().
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
+// Runs synchronised calls for a while.
+void PumpFor(std::chrono::milliseconds duration);
+
+// The transmit side has no public way in; the tests queue bytes here.
+struct CommPortTestAccess {
+    static void QueueForTransmit(TCustomCommPort& port, std::string_view bytes);
+    static std::uint32_t TransmitCount(TCustomCommPort& port);
+};
+
+class CommPortTest : public ::testing::Test {
+protected:
+    CommPortTest();
+    ~CommPortTest() override;
+
+    serial::scripted::ScriptedSerialDriver& driver;
+    std::unique_ptr<TCommPort> port;
+
+    // Default port COM1 = line 1.
+    serial::scripted::LineState Line(int n = 1) { return driver.State(n); }
+    // Until the status thread sits in its pending wait, so that a line event
+    // is reported at once.
+    void WaitForStatusWait(int line = 1);
+    // Takes every byte out with ReadChar, as the form's handler does.
+    std::string Drain();
+};

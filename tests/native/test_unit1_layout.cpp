@@ -1,0 +1,59 @@
+// The main form's stored layout and how it follows a resized window.
+#include <gtest/gtest.h>
+
+#include "tests/native/support/form_fixture.h"
+
+using testsupport::FormFixture;
+
+namespace {
+
+using LayoutTest = FormFixture;
+
+TEST_F(LayoutTest, StoredLayout) {
+    unit1::TForm1 f(nullptr);
+    EXPECT_EQ(f.Bounds(), (vcl::TRect{370, 293, 428, 261}));
+    EXPECT_EQ(f.Caption(), "Bathyra");
+    EXPECT_EQ(f.FormStyle, vcl::TFormStyle::fsStayOnTop);
+    EXPECT_EQ(f.PageControl1->Bounds(), (vcl::TRect{0, 0, 420, 200}));
+    EXPECT_EQ(f.Panel1->Bounds(), (vcl::TRect{0, 200, 420, 34}));
+    EXPECT_EQ(f.Panel3->Bounds(), (vcl::TRect{0, 0, 412, 172}));
+    EXPECT_EQ(f.Edit1->Bounds(), (vcl::TRect{9, 34, 395, 20}));
+    EXPECT_EQ(f.PageControl1->ActivePage(), f.TabSheet1);
+    EXPECT_EQ(f.Label1->Text(), "       ");
+    EXPECT_EQ(f.Label2->Text(), "       ");
+
+    std::vector<std::string> pages;
+    for (auto* page : f.PageControl1->Pages()) pages.push_back(page->Text());
+    EXPECT_EQ(pages, (std::vector<std::string>{"Main", "Config", "Raw Data"}));
+
+    // The baud edit comes before the port edit although it lies below it.
+    std::vector<std::string> config;
+    for (auto* c : f.TabSheet2->ControlsInTabOrder())
+        if (c->TabStop()) config.push_back(c->Name());
+    EXPECT_EQ(config, (std::vector<std::string>{"cBaud", "cPort"}));
+    // Each label comes just before the edit it names, for screen readers.
+    std::vector<std::string> zOrder;
+    for (auto* c : f.TabSheet2->ControlsInZOrder()) zOrder.push_back(c->Name());
+    EXPECT_EQ(zOrder, (std::vector<std::string>{"Label5", "cBaud", "Label6", "cPort"}));
+    std::vector<std::string> top;
+    for (auto* c : f.ControlsInTabOrder()) top.push_back(c->Name());
+    EXPECT_EQ(top, (std::vector<std::string>{"PageControl1", "Panel1"}));
+
+    EXPECT_EQ(f.Edit1->EffectiveFont().Name, "Arial");
+    EXPECT_EQ(f.Memo1->EffectiveFont().Name, "Microsoft Sans Serif");
+    EXPECT_EQ(f.cPort->EffectiveFont().Name, "MS Sans Serif");
+    EXPECT_EQ(f.cPort->EffectiveFont().Height, 11);
+}
+
+TEST_F(LayoutTest, PagesAndEditFollowTheWindow) {
+    unit1::TForm1 f(nullptr);
+    f.SetBounds(370, 293, 528, 361);  // 100 wider and taller
+    EXPECT_EQ(f.PageControl1->Bounds(), (vcl::TRect{0, 0, 520, 300}));
+    EXPECT_EQ(f.Panel1->Bounds(), (vcl::TRect{0, 300, 520, 34}));
+    EXPECT_EQ(f.Memo1->Bounds(), (vcl::TRect{0, 0, 512, 272}));
+    EXPECT_EQ(f.Edit1->Bounds(), (vcl::TRect{9, 34, 495, 20}));
+    EXPECT_EQ(f.cPort->Bounds(), (vcl::TRect{108, 34, 33, 21})) << "config edits keep their place";
+    EXPECT_EQ(f.bStart->Bounds(), (vcl::TRect{136, 5, 75, 25}));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// A received line through the main form: log, decoding, host call, title,
+// and the nested calls that message dispatch allows.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "framework/native/NativeUi.h"
+#include "tests/native/support/form_fixture.h"
+
+using testsupport::FormFixture;
+
+namespace {
+
+using ProcessLineTest = FormFixture;
+
+struct LineCase {
+    const char* line;
+    bool sends;
+    double depth;       // sent to the host, when sends
+    const char* title;  // depth text in the caption, when sends
+};
+
+TEST_F(ProcessLineTest, DecodesSendsAndShows) {
+    const LineCase cases[] = {
+        {"$SDDBT,10.2,f,3.11,M,1.70,F*0A", true, 3.11, "3.11"},
+        {"$SDDBT,10.2,f,,M,,F", true, 10.2 / 3.2808, "3.11"},
+        {"$SDDBT,,f,,M,,F", true, -777, "-777.00"},
+        {"$sddbt,,,7.5,m,,", true, 7.5, "7.50"},
+        {"$SDDBT,,,abc,M,,", true, 0, "0.00"},
+        {"$SDDBT,,,3,4,M", true, 3, "3.00"},
+        {"$SDDPT,4.5,0.3", true, 4.5, "4.50"},
+        {"$SDDPT,1E999,0", true, -777, "-777.00"},
+        {"$SDDPT", true, -777, "-777.00"},
+        {"$GPDPTX,5.0", true, 5, "5.00"},
+        {"$SDDPT,2.345", true, 2.345, "2.35"},
+        {"$SDDPT,-0.004", true, -0.004, "0.00"},
+        {"xx$SDDBT,1,f,2,M", false, 0, nullptr},
+        {"$GPGGA,123519,4807.038,N", false, 0, nullptr},
+    };
+    auto& f = CreateForm();
+    int logged = 0;
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string before = f.Caption();
+        const std::string editBefore = f.Edit1->Text();
+        host.depths.clear();
+        f.ProcessLine(c.line);
+        ++logged;
+        ASSERT_EQ(f.Memo1->LineCount(), logged);
+        EXPECT_EQ(f.Memo1->Lines().back(), c.line);
+        EXPECT_FALSE(unit1::Processing);
+        if (c.sends) {
+            ASSERT_EQ(host.depths.size(), 1u);
+            EXPECT_DOUBLE_EQ(host.depths[0], c.depth);
+            EXPECT_EQ(f.Caption(), std::string("Bathyra 2.01 - Depth = ") + c.title + " m");
+            EXPECT_EQ(f.Edit1->Text(), c.line);
+        } else {
+            EXPECT_TRUE(host.depths.empty());
+            EXPECT_EQ(f.Caption(), before);
+            EXPECT_EQ(f.Edit1->Text(), editBefore);
+        }
+    }
+}
+
+TEST_F(ProcessLineTest, LogHoldsAThousandLinesThenStartsAgain) {
+    auto& f = CreateForm();
+    const std::string longLine(5000, 'x');  // far beyond an edit control's default text cap in total
+    for (int i = 0; i < 1000; ++i) f.ProcessLine(longLine);
+    EXPECT_EQ(f.Memo1->LineCount(), 1000);
+    f.ProcessLine("line 1001");
+    EXPECT_EQ(f.Memo1->LineCount(), 0) << "the line that overflows the log goes too";
+    f.ProcessLine("next");
+    ASSERT_EQ(f.Memo1->LineCount(), 1);
+    EXPECT_EQ(f.Memo1->Lines()[0], "next");
+}
+
+TEST_F(ProcessLineTest, LineArrivingDuringDispatchIsLoggedButNotDecoded) {
+    auto& f = CreateForm();
+    int dispatches = 0;
+    vcl::native::SetProcessMessagesHook([&] {
+        if (++dispatches == 1) f.ProcessLine("$SDDPT,9.9,0");
+    });
+    f.ProcessLine("$SDDPT,1.5,0");
+    EXPECT_EQ(dispatches, 1) << "the nested line dispatches nothing";
+    ASSERT_EQ(host.depths.size(), 1u);
+    EXPECT_DOUBLE_EQ(host.depths[0], 1.5);
+    EXPECT_EQ(f.Memo1->LineCount(), 2);
+    EXPECT_EQ(f.Caption(), "Bathyra 2.01 - Depth = 1.50 m");
+    EXPECT_FALSE(unit1::Processing);
+}
+
+TEST_F(ProcessLineTest, ResetDuringDispatchLetsANestedLineBeDecoded) {
+    auto& f = CreateForm();
+    int dispatches = 0;
+    vcl::native::SetProcessMessagesHook([&] {
+        if (++dispatches == 1) {
+            unit1::Processing = false;  // what Start does when its click is dispatched here
+            f.ProcessLine("$SDDPT,9.9,0");
+        }
+    });
+    f.ProcessLine("$SDDPT,1.5,0");
+    EXPECT_EQ(host.depths, (std::vector<double>{1.5, 9.9}));
+    EXPECT_EQ(f.Caption(), "Bathyra 2.01 - Depth = 9.90 m");
+    EXPECT_FALSE(unit1::Processing);
+}
+
+TEST_F(ProcessLineTest, ErrorWhileDecodingPropagatesWithProcessingCleared) {
+    auto& f = CreateForm();
+    host.throwOnSetDepth = true;
+    EXPECT_THROW(f.ProcessLine("$SDDPT,1.5,0"), std::runtime_error);
+    EXPECT_FALSE(unit1::Processing);
+    EXPECT_EQ(f.Memo1->LineCount(), 1);
+}
+
+}  // namespace

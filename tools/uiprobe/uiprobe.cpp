@@ -1,0 +1,571 @@
+// uiprobe: drives and inspects another process's windows through standard
+// Win32 messages only, for the end-to-end tests under Wine.
+//
+// Output is line based. Texts are escaped so that one value stays on one
+// line: backslash, CR, LF and TAB become \\, \r, \n and \t.
+// Exit codes: 0 done, 1 window or control not found / timed out,
+// 2 usage error, 3 the target did not answer.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kFindMs = 3000;     // grace for commands that expect the window to exist
+constexpr DWORD kWaitMs = 10000;    // default for the wait-* commands
+constexpr UINT kAnswerMs = 2000;    // a target busier than this counts as hung
+constexpr DWORD kPollMs = 50;
+
+enum Exit { kOk = 0, kNotFound = 1, kUsage = 2, kNoAnswer = 3 };
+
+class ScreenDc {
+public:
+    ScreenDc() : dc_(GetDC(nullptr)) {}
+    ~ScreenDc() { if (dc_) ReleaseDC(nullptr, dc_); }
+    ScreenDc(const ScreenDc&) = delete;
+    ScreenDc& operator=(const ScreenDc&) = delete;
+    HDC get() const { return dc_; }
+private:
+    HDC dc_;
+};
+
+class MemoryDc {
+public:
+    explicit MemoryDc(HDC compatible) : dc_(CreateCompatibleDC(compatible)) {}
+    ~MemoryDc() { if (dc_) DeleteDC(dc_); }
+    MemoryDc(const MemoryDc&) = delete;
+    MemoryDc& operator=(const MemoryDc&) = delete;
+    HDC get() const { return dc_; }
+private:
+    HDC dc_;
+};
+
+class GdiObject {
+public:
+    explicit GdiObject(HGDIOBJ obj) : obj_(obj) {}
+    ~GdiObject() { if (obj_) DeleteObject(obj_); }
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+    HGDIOBJ get() const { return obj_; }
+private:
+    HGDIOBJ obj_;
+};
+
+class Selection {
+public:
+    Selection(HDC dc, HGDIOBJ obj) : dc_(dc), old_(SelectObject(dc, obj)) {}
+    ~Selection() { if (old_) SelectObject(dc_, old_); }
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+std::string utf8(const std::wstring& w) {
+    if (w.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+std::string escaped(const std::wstring& w) {
+    std::string out;
+    for (char c : utf8(w)) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void line(const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string hex(uintptr_t v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", static_cast<unsigned long>(v));
+    return buf;
+}
+
+std::string rectText(const RECT& r, char sep) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%ld%c%ld%c%ld%c%ld", r.left, sep, r.top, sep, r.right, sep, r.bottom);
+    return buf;
+}
+
+std::wstring className(HWND w) {
+    wchar_t buf[256];
+    int n = GetClassNameW(w, buf, 256);
+    return std::wstring(buf, n > 0 ? size_t(n) : 0);
+}
+
+std::wstring caption(HWND w) {
+    wchar_t buf[1024];
+    int n = GetWindowTextW(w, buf, 1024);
+    return std::wstring(buf, n > 0 ? size_t(n) : 0);
+}
+
+// WM_GETTEXT is marshalled across processes for standard controls; the
+// time-out keeps a hung target from hanging the probe.
+bool controlText(HWND w, std::wstring& text) {
+    DWORD_PTR len = 0;
+    if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &len)) return false;
+    std::vector<wchar_t> buf(len + 2);
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutW(w, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
+                             SMTO_ABORTIFHUNG, kAnswerMs, &got))
+        return false;
+    text.assign(buf.data(), got < buf.size() ? size_t(got) : buf.size() - 1);
+    return true;
+}
+
+struct TopSearch {
+    std::wstring cls;
+    std::wstring title;
+    HWND found;
+    HWND hidden;
+};
+
+BOOL CALLBACK matchTop(HWND w, LPARAM p) {
+    auto* s = reinterpret_cast<TopSearch*>(p);
+    if (className(w) != s->cls) return TRUE;
+    if (!s->title.empty() && caption(w).find(s->title) == std::wstring::npos) return TRUE;
+    if (IsWindowVisible(w)) {
+        s->found = w;
+        return FALSE;
+    }
+    if (!s->hidden) s->hidden = w;
+    return TRUE;
+}
+
+// A visible window is preferred; a hidden one only where visibility is not asked for.
+HWND findTop(const std::wstring& cls, const std::wstring& title, bool visibleOnly) {
+    TopSearch s{cls, title, nullptr, nullptr};
+    EnumWindows(matchTop, reinterpret_cast<LPARAM>(&s));
+    if (s.found) return s.found;
+    return visibleOnly ? nullptr : s.hidden;
+}
+
+HWND waitTop(const std::wstring& cls, const std::wstring& title, bool visibleOnly, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND w = findTop(cls, title, visibleOnly)) return w;
+        if (GetTickCount() - start >= timeoutMs) return nullptr;
+        Sleep(kPollMs);
+    }
+}
+
+struct IdSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK matchId(HWND w, LPARAM p) {
+    auto* s = reinterpret_cast<IdSearch*>(p);
+    if (GetDlgCtrlID(w) == s->id) {
+        s->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Controls sit on pages and panels, so the ID is searched among all descendants.
+HWND findControl(HWND top, int id) {
+    IdSearch s{id, nullptr};
+    EnumChildWindows(top, matchId, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+bool parseInt(const wchar_t* s, long& v) {
+    wchar_t* end = nullptr;
+    v = std::wcstol(s, &end, 0);
+    return end != s && *end == L'\0';
+}
+
+// ---- commands ---------------------------------------------------------
+
+struct Args {
+    std::vector<std::wstring> v;
+    size_t size() const { return v.size(); }
+    const std::wstring& operator[](size_t i) const { return v[i]; }
+    DWORD timeout(size_t i, DWORD def) const {
+        long t = 0;
+        return i < v.size() && parseInt(v[i].c_str(), t) && t >= 0 ? DWORD(t) : def;
+    }
+};
+
+int notFound(const std::wstring& what) {
+    std::fprintf(stderr, "uiprobe: not found: %s\n", utf8(what).c_str());
+    return kNotFound;
+}
+
+int cmdWaitWindow(const Args& a) {
+    std::wstring title = a.size() > 1 ? a[1] : L"";
+    HWND w = waitTop(a[0], title, true, a.timeout(2, kWaitMs));
+    if (!w) return notFound(a[0] + L" " + title);
+    line(hex(reinterpret_cast<uintptr_t>(w)));
+    return kOk;
+}
+
+int cmdWaitGone(const Args& a) {
+    DWORD start = GetTickCount();
+    DWORD timeoutMs = a.timeout(1, kWaitMs);
+    while (findTop(a[0], L"", false)) {
+        if (GetTickCount() - start >= timeoutMs) {
+            std::fprintf(stderr, "uiprobe: still there: %s\n", utf8(a[0]).c_str());
+            return kNotFound;
+        }
+        Sleep(kPollMs);
+    }
+    return kOk;
+}
+
+int cmdCaption(const Args& a) {
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    line(escaped(caption(w)));
+    return kOk;
+}
+
+int cmdRect(const Args& a) {
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    RECT r{};
+    GetWindowRect(w, &r);
+    line(rectText(r, ' '));
+    return kOk;
+}
+
+struct Counter {
+    std::wstring cls;
+    int count;
+};
+
+BOOL CALLBACK countTop(HWND w, LPARAM p) {
+    auto* c = reinterpret_cast<Counter*>(p);
+    if (className(w) == c->cls) ++c->count;
+    return TRUE;
+}
+
+// Hidden windows count too: "was a window ever created" is the question.
+int cmdCount(const Args& a) {
+    Counter c{a[0], 0};
+    EnumWindows(countTop, reinterpret_cast<LPARAM>(&c));
+    line(std::to_string(c.count));
+    return kOk;
+}
+
+int cmdMove(const Args& a) {
+    long x = 0, y = 0;
+    if (!parseInt(a[1].c_str(), x) || !parseInt(a[2].c_str(), y)) return kUsage;
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    return SetWindowPos(w, nullptr, int(x), int(y), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? kOk
+                                                                                                   : kNoAnswer;
+}
+
+int cmdInfo(const Args& a) {
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    RECT r{}, c{};
+    GetWindowRect(w, &r);
+    GetClientRect(w, &c);
+    LONG ex = GetWindowLongW(w, GWL_EXSTYLE);
+    line("hwnd " + hex(reinterpret_cast<uintptr_t>(w)));
+    line("pid " + std::to_string(pid));
+    line("style " + hex(DWORD(GetWindowLongW(w, GWL_STYLE))));
+    line("exstyle " + hex(DWORD(ex)));
+    line(std::string("topmost ") + ((ex & WS_EX_TOPMOST) ? "1" : "0"));
+    line(std::string("visible ") + (IsWindowVisible(w) ? "1" : "0"));
+    line("rect " + rectText(r, ' '));
+    line("client " + std::to_string(c.right - c.left) + " " + std::to_string(c.bottom - c.top));
+    line("caption " + escaped(caption(w)));
+    return kOk;
+}
+
+int withControl(const Args& a, HWND& ctl) {
+    long id = 0;
+    if (!parseInt(a[1].c_str(), id)) return kUsage;
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    ctl = findControl(w, int(id));
+    if (!ctl) return notFound(a[0] + L" #" + a[1]);
+    return kOk;
+}
+
+int cmdText(const Args& a) {
+    HWND ctl = nullptr;
+    if (int rc = withControl(a, ctl)) return rc;
+    std::wstring text;
+    if (!controlText(ctl, text)) return kNoAnswer;
+    line(escaped(text));
+    return kOk;
+}
+
+int cmdWaitText(const Args& a) {
+    HWND ctl = nullptr;
+    if (int rc = withControl(a, ctl)) return rc;
+    DWORD start = GetTickCount();
+    DWORD timeoutMs = a.timeout(3, kWaitMs);
+    std::wstring text;
+    for (;;) {
+        if (controlText(ctl, text) && text.find(a[2]) != std::wstring::npos) break;
+        if (GetTickCount() - start >= timeoutMs) {
+            std::fprintf(stderr, "uiprobe: text never contained it; last: %s\n", escaped(text).c_str());
+            return kNotFound;
+        }
+        Sleep(kPollMs);
+    }
+    line(escaped(text));
+    return kOk;
+}
+
+int cmdSetText(const Args& a) {
+    HWND ctl = nullptr;
+    if (int rc = withControl(a, ctl)) return rc;
+    DWORD_PTR res = 0;
+    if (!SendMessageTimeoutW(ctl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a[2].c_str()),
+                             SMTO_ABORTIFHUNG, kAnswerMs, &res))
+        return kNoAnswer;
+    return kOk;
+}
+
+// Posted, not sent: a click handler may open a modal box and would otherwise
+// keep the probe waiting until somebody closes it.
+int cmdClick(const Args& a) {
+    HWND ctl = nullptr;
+    if (int rc = withControl(a, ctl)) return rc;
+    return PostMessageW(ctl, BM_CLICK, 0, 0) ? kOk : kNoAnswer;
+}
+
+// A tab control tells its parent about a new page only when the user changes
+// it; TCM_SETCURSEL does not notify, so the arrow keys are sent instead.
+int cmdSelectTab(const Args& a) {
+    HWND tabs = nullptr;
+    if (int rc = withControl(a, tabs)) return rc;
+    long want = 0;
+    if (!parseInt(a[2].c_str(), want)) return kUsage;
+    for (int step = 0; step < 64; ++step) {
+        DWORD_PTR current = 0;
+        if (!SendMessageTimeoutW(tabs, TCM_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &current))
+            return kNoAnswer;
+        if (long(current) == want) return kOk;
+        WPARAM key = long(current) < want ? VK_RIGHT : VK_LEFT;
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutW(tabs, WM_KEYDOWN, key, 0, SMTO_ABORTIFHUNG, kAnswerMs, &ignored))
+            return kNoAnswer;
+    }
+    std::fprintf(stderr, "uiprobe: page %ld could not be selected\n", want);
+    return kNotFound;
+}
+
+int cmdClose(const Args& a) {
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    return PostMessageW(w, WM_CLOSE, 0, 0) ? kOk : kNoAnswer;
+}
+
+void listChildren(HWND parent, int depth) {
+    int index = 0;
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT), ++index) {
+        RECT r{};
+        GetWindowRect(c, &r);
+        RECT local = r;
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&local), 2);
+        LONG style = GetWindowLongW(c, GWL_STYLE);
+        std::wstring text;
+        bool answered = controlText(c, text);
+        std::string s = "id=" + std::to_string(GetDlgCtrlID(c));
+        s += "\tparent=" + std::to_string(depth == 0 ? 0 : GetDlgCtrlID(parent));
+        s += "\tdepth=" + std::to_string(depth);
+        s += "\torder=" + std::to_string(index);
+        s += "\tclass=" + escaped(className(c));
+        s += std::string("\tvisible=") + (IsWindowVisible(c) ? "1" : "0");
+        s += std::string("\tenabled=") + (IsWindowEnabled(c) ? "1" : "0");
+        s += std::string("\ttabstop=") + ((style & WS_TABSTOP) ? "1" : "0");
+        s += "\tstyle=" + hex(DWORD(style));
+        s += "\trect=" + rectText(r, ',');
+        s += "\tpos=" + std::to_string(local.left) + "," + std::to_string(local.top) + "," +
+             std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top);
+        s += "\ttext=" + (answered ? escaped(text) : std::string("\\?"));
+        line(s);
+        listChildren(c, depth + 1);
+    }
+}
+
+int cmdChildren(const Args& a) {
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    listChildren(w, 0);
+    return kOk;
+}
+
+// ---- message boxes ------------------------------------------------------
+
+struct BoxParts {
+    std::vector<std::wstring> texts;
+    HWND icon = nullptr;
+    HWND ok = nullptr;
+    std::vector<std::pair<int, std::wstring>> buttons;
+};
+
+BOOL CALLBACK collectBox(HWND w, LPARAM p) {
+    auto* parts = reinterpret_cast<BoxParts*>(p);
+    std::wstring cls = className(w);
+    LONG style = GetWindowLongW(w, GWL_STYLE);
+    std::wstring text;
+    if (_wcsicmp(cls.c_str(), L"Static") == 0) {
+        if ((style & SS_TYPEMASK) == SS_ICON) {
+            // A box without an icon may still carry an empty icon control.
+            DWORD_PTR icon = 0;
+            if (SendMessageTimeoutW(w, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &icon) && icon &&
+                IsWindowVisible(w))
+                parts->icon = w;
+        } else if (controlText(w, text) && !text.empty()) {
+            parts->texts.push_back(text);
+        }
+    } else if (_wcsicmp(cls.c_str(), L"Button") == 0) {
+        controlText(w, text);
+        int id = GetDlgCtrlID(w);
+        parts->buttons.emplace_back(id, text);
+        if (id == IDOK) parts->ok = w;
+    }
+    return TRUE;
+}
+
+// The icon's kind is told by its colour on screen, as an icon handle cannot be
+// read from another process: red is the error icon, yellow the warning, blue
+// the information (and question) icon.
+std::string iconKind(HWND icon) {
+    RECT r{};
+    GetWindowRect(icon, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return "present";
+    ScreenDc screen;
+    MemoryDc mem(screen.get());
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    GdiObject dib(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dib.get() || !bits) return "present";
+    {
+        Selection sel(mem.get(), dib.get());
+        BitBlt(mem.get(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY);
+    }
+    GdiFlush();
+    int red = 0, yellow = 0, blue = 0;
+    auto* px = static_cast<const DWORD*>(bits);
+    for (int i = 0; i < w * h; ++i) {
+        int b = px[i] & 0xFF, g = (px[i] >> 8) & 0xFF, rd = (px[i] >> 16) & 0xFF;
+        if (rd > 150 && g < 110 && b < 110) ++red;
+        else if (rd > 170 && g > 150 && b < 110) ++yellow;
+        else if (b > 150 && rd < 120) ++blue;
+    }
+    int least = w * h / 10;
+    if (red >= least && red >= yellow && red >= blue) return "error";
+    if (yellow >= least && yellow >= blue) return "warning";
+    if (blue >= least) return "information";
+    return "present";
+}
+
+int cmdMsgbox(const Args& a) {
+    DWORD timeoutMs = a.timeout(0, kWaitMs);
+    bool press = !(a.size() > 1 && a[1] == L"keep");
+    HWND box = waitTop(L"#32770", L"", true, timeoutMs);
+    if (!box) return notFound(L"#32770");
+    BoxParts parts;
+    EnumChildWindows(box, collectBox, reinterpret_cast<LPARAM>(&parts));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(box, &pid);
+    line("hwnd " + hex(reinterpret_cast<uintptr_t>(box)));
+    line("pid " + std::to_string(pid));
+    line("caption " + escaped(caption(box)));
+    for (const auto& t : parts.texts) line("text " + escaped(t));
+    std::string kind = "none";
+    if (parts.icon) {
+        // The box may not have painted yet when it is first seen.
+        for (int i = 0; i < 20; ++i) {
+            kind = iconKind(parts.icon);
+            if (kind != "present") break;
+            Sleep(kPollMs);
+        }
+    }
+    line("icon " + kind);
+    for (const auto& [id, text] : parts.buttons) line("button " + std::to_string(id) + " " + escaped(text));
+    if (!press) return kOk;
+    if (!parts.ok) {
+        std::fprintf(stderr, "uiprobe: the box has no OK button\n");
+        return kNotFound;
+    }
+    if (!PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(parts.ok)))
+        return kNoAnswer;
+    line("pressed OK");
+    return kOk;
+}
+
+struct Command {
+    const wchar_t* name;
+    size_t minArgs;
+    int (*run)(const Args&);
+    const char* usage;
+};
+
+const Command kCommands[] = {
+    {L"wait-window", 1, cmdWaitWindow, "wait-window <class> [title-substring [timeout ms]]"},
+    {L"wait-gone", 1, cmdWaitGone, "wait-gone <class> [timeout ms]"},
+    {L"caption", 1, cmdCaption, "caption <class>"},
+    {L"rect", 1, cmdRect, "rect <class>                      -> left top right bottom"},
+    {L"info", 1, cmdInfo, "info <class>"},
+    {L"count", 1, cmdCount, "count <class>                     -> top-level windows, hidden ones too"},
+    {L"move", 3, cmdMove, "move <class> <left> <top>"},
+    {L"text", 2, cmdText, "text <class> <control id>"},
+    {L"wait-text", 3, cmdWaitText, "wait-text <class> <control id> <substring> [timeout ms]"},
+    {L"set-text", 3, cmdSetText, "set-text <class> <control id> <text>"},
+    {L"click", 2, cmdClick, "click <class> <control id>"},
+    {L"select-tab", 3, cmdSelectTab, "select-tab <class> <tab control id> <page index>"},
+    {L"close", 1, cmdClose, "close <class>"},
+    {L"children", 1, cmdChildren, "children <class>"},
+    {L"msgbox", 0, cmdMsgbox, "msgbox [timeout ms [keep]]"},
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: uiprobe <command> ...\n");
+    for (const auto& c : kCommands) std::fprintf(stderr, "  uiprobe %s\n", c.usage);
+    return kUsage;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) return usage();
+    Args args;
+    for (int i = 2; i < argc; ++i) args.v.emplace_back(argv[i]);
+    for (const auto& c : kCommands) {
+        if (std::wcscmp(argv[1], c.name) != 0) continue;
+        if (args.size() < c.minArgs) return usage();
+        return c.run(args);
+    }
+    return usage();
+}
