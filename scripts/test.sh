@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the native
+# unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# threaded ones again under ThreadSanitizer, and the end-to-end tests of the
+# Windows build under Wine on Xvfb. Ends with one line: 'N passed, N failed'.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${BATHYRA_BUILD_ROOT:-$root/build}
+jobs=${BATHYRA_JOBS:-2}
+mkdir -p "$out"
+logs=$out/logs
+mkdir -p "$logs"
+
+bash "$root/scripts/install-deps.sh" || { echo "0 passed, 1 failed"; exit 1; }
+
+passed=0
+failed=0
+
+# Adds the counts of a ctest run ("... N tests failed out of M") or counts
+# the whole step as one failure when it printed none.
+count_ctest() {
+  local log=$1 line
+  line=$(grep -E 'tests? failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$line" ]; then failed=$((failed + 1)); return; fi
+  local f t
+  f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  t=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + t - f))
+  failed=$((failed + f))
+}
+
+build() {  # build <dir> <log> <cmake args...>
+  local dir=$1 log=$2
+  shift 2
+  { cmake -S "$root" -B "$dir" "$@" && cmake --build "$dir" -j"$jobs"; } >"$log" 2>&1
+}
+
+# native <name> <sanitizers> <ctest label> [environment...]
+native() {
+  local name=$1 sanitize=$2 label=$3
+  shift 3
+  if build "$out/$name" "$logs/$name-build.log" -DCMAKE_BUILD_TYPE=Debug \
+      -DBATHYRA_SANITIZE="$sanitize" -DBATHYRA_WERROR=ON; then
+    env "$@" ctest --test-dir "$out/$name" -L "$label" --output-on-failure -j"$jobs" 2>&1 \
+      | tee "$logs/$name.log" | grep -E "tests passed|failed out of|\*\*\*|Failed"
+    count_ctest "$logs/$name.log"
+  else
+    tail -n 30 "$logs/$name-build.log"; failed=$((failed + 1))
+  fi
+}
+
+echo "== native build (AddressSanitizer, UndefinedBehaviorSanitizer)"
+native native-asan address,undefined native ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+
+echo "== native build (ThreadSanitizer): threaded tests"
+# ThreadSanitizer cannot map its shadow memory with the widest address randomisation.
+native native-tsan thread threads TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  setarch "$(uname -m)" -R
+
+echo "== Windows build and end-to-end tests under Wine"
+if build "$out/win32" "$logs/win32-build.log" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DBATHYRA_WERROR=ON; then
+  python3 "$root/tests/wine/run_wine_tests.py" --build "$out/win32" --artefacts "$out/artefacts" 2>&1 \
+    | tee "$logs/wine.log" | grep -E "^(PASS|FAIL|SKIP|ARTEFACT)|passed, [0-9]+ failed"
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$logs/wine.log" | tail -n 1)
+  if [ -n "$line" ]; then
+    passed=$((passed + $(cut -d' ' -f1 <<<"$line")))
+    failed=$((failed + $(cut -d' ' -f3 <<<"$line")))
+  else
+    failed=$((failed + 1))
+  fi
+else
+  tail -n 30 "$logs/win32-build.log"; failed=$((failed + 1))
+fi
+
+echo "logs: $logs"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
