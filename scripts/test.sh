@@ -42,7 +42,7 @@ native() {
   if build "$out/$name" "$logs/$name-build.log" -DCMAKE_BUILD_TYPE=Debug \
       -DBATHYRA_SANITIZE="$sanitize" -DBATHYRA_WERROR=ON; then
     env "$@" ctest --test-dir "$out/$name" -L "$label" --output-on-failure -j"$jobs" 2>&1 \
-      | tee "$logs/$name.log" | grep -E "tests passed|failed out of|\*\*\*|Failed"
+      | tee "$logs/$name.log" | grep -E "tests passed|failed out of|\*\*\*Failed|\(Failed\)|\*\*\*Timeout"
     count_ctest "$logs/$name.log"
   else
     tail -n 30 "$logs/$name-build.log"; failed=$((failed + 1))

@@ -600,6 +600,10 @@ class Case:
     def control_text(self, cls, control_id):
         return unescape(self.probe("text", cls, control_id)[0])
 
+    def text_limit(self, cls, control_id):
+        """The most characters the edit control takes (EM_GETLIMITTEXT)."""
+        return int(self.probe("limit-text", cls, control_id)[0])
+
     def rect(self, cls):
         return tuple(int(v) for v in self.probe("rect", cls)[0].split())
 

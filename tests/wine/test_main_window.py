@@ -1,12 +1,18 @@
 """Bathyra.exe's main window: start-up from the settings file, shut-down
 calls to the host library and the settings written back."""
 
-from harness import check, check_equal, control_ids, image_mean, wine_test
+import re
+
+from harness import check, check_equal, control_ids, image_mean, poll, wine_test
 
 FORM = "TForm1"
 CAPTION = "Bathyra 2.01"
 OUTER_SIZE = (428, 261)
 SHUTDOWN_CALLS = ["kelAPIsetTimeout 200", "kelDepthOff", "kelSetDepth 0"]
+PANEL1_HEIGHT = 34
+# Stored places that no alignment or anchor changes: (left, top, width, height).
+FIXED_PLACES = {"cPort": (108, 34, 33, 21), "cBaud": (108, 59, 51, 21),
+                "bStart": (136, 5, 75, 25), "bStop": (220, 5, 75, 25)}
 
 
 IDS = control_ids()
@@ -26,6 +32,35 @@ def close(case, program):
 
 def fields(case):
     return case.control_text(FORM, IDS["cPort"]), case.control_text(FORM, IDS["cBaud"])
+
+
+def layout(case):
+    """Each control's (left, top, width, height) in its parent's client area, by name."""
+    names = {number: name for name, number in IDS.items()}
+    return {names[int(row["id"])]: tuple(int(v) for v in row["pos"].split(","))
+            for row in case.children(FORM) if int(row["id"]) in names}
+
+
+def window_size(case):
+    """Outer rectangle and client size of the main window."""
+    info = case.info(FORM)
+    return info["rect"], tuple(int(v) for v in info["client"].split())
+
+
+def check_filled(controls, client, tab_insets, when):
+    """The aligned controls for a client area: page control above the bottom
+    strip, pages inside the page control's tab insets, Panel3 and Memo1 filling
+    their pages."""
+    width, height = client
+    pages = (0, 0, width, height - PANEL1_HEIGHT)
+    check_equal(controls["PageControl1"], pages, f"PageControl1 {when}")
+    check_equal(controls["Panel1"], (0, height - PANEL1_HEIGHT, width, PANEL1_HEIGHT), f"Panel1 {when}")
+    left, top, right, bottom = tab_insets
+    page = (left, top, pages[2] - left - right, pages[3] - top - bottom)
+    for sheet in ("TabSheet1", "TabSheet2", "TabSheet3"):
+        check_equal(controls[sheet], page, f"{sheet} {when}")
+    for filler in ("Panel3", "Memo1"):
+        check_equal(controls[filler], (0, 0, page[2], page[3]), f"{filler} {when}")
 
 
 def check_shutdown_calls(case):
@@ -91,6 +126,37 @@ def test_non_integer_left_shows_error_and_keeps_stored_layout(case):
 
 
 @wine_test()
+def test_layout_follows_resized_window(case):
+    program = start(case)
+    case.wait_window(FORM)
+    rect, client = window_size(case)
+    before = layout(case)
+    # Frame and tab sizes come from the theme, so they are measured, not assumed.
+    sheet, pages = before["TabSheet1"], before["PageControl1"]
+    tab_insets = (sheet[0], sheet[1], pages[2] - sheet[0] - sheet[2], pages[3] - sheet[1] - sheet[3])
+    check_filled(before, client, tab_insets, "at the stored size")
+    for name, place in FIXED_PLACES.items():
+        check_equal(before[name], place, f"{name} at the stored size")
+    check_equal((before["Edit1"][0], before["Edit1"][1], before["Edit1"][3]), (9, 34, 20), "Edit1's left, top, height")
+
+    grow_x, grow_y = 100, 80
+    case.probe("resize", FORM, rect[2] - rect[0] + grow_x, rect[3] - rect[1] + grow_y)
+    grown = (client[0] + grow_x, client[1] + grow_y)
+    poll(lambda: window_size(case)[1] == grown, 5, f"the client area to grow to {grown}")
+    check_equal(window_size(case)[0], (rect[0], rect[1], rect[2] + grow_x, rect[3] + grow_y), "window after resizing")
+    after = layout(case)
+    check_filled(after, grown, tab_insets, "after resizing")
+    left, top, width, height = before["Edit1"]
+    check_equal(after["Edit1"], (left, top, width + grow_x, height), "Edit1 after resizing")
+    for name in [*FIXED_PLACES, "Label1", "Label2", "Label3"]:
+        check_equal(after[name], before[name], f"{name} after resizing")
+
+    limit = case.text_limit(FORM, IDS["Memo1"])
+    check(limit >= 0x7FFFFFFE, f"Memo1 takes at most {limit} characters; the log must hold 1000 lines of any length")
+    close(case, program)
+
+
+@wine_test()
 def test_missing_host_library_is_reported_and_ends_the_program(case):
     case.install(kelapi=False)
     program = case.start("Bathyra.exe")
@@ -102,3 +168,24 @@ def test_missing_host_library_is_reported_and_ends_the_program(case):
     code = program.wait(20)
     check(code != 0, "the program reported success after failing to load its host library")
     check(not (case.folder / "Bathyra.ini").exists(), "settings written although the program never started")
+
+
+@wine_test()
+def test_unwritable_settings_file_is_reported_at_shutdown(case):
+    case.install()
+    (case.folder / "Bathyra.ini").mkdir()  # a folder where the file should be
+    program = case.start("Bathyra.exe")
+    case.wait_window(FORM)
+    check_equal(fields(case), ("1", "4800"), "cPort and cBaud without a readable settings file")
+    case.probe("close", FORM)
+    box = case.message_box()
+    check_equal(box.caption, "Bathyra", "error box caption")
+    check(re.fullmatch(r"Unable to write to [A-Z]:\\.*\\app\\Bathyra\.ini\.", box.text),
+          f"unexpected error text {box.text!r}")
+    check_equal(box.icon, "error", "error box icon")
+    check_equal(program.wait(20), 0, "exit code after closing the window")
+    check_shutdown_calls(case)
+    check((case.folder / "Bathyra.ini").is_dir(), "the folder in the settings file's place was replaced")
+    leftovers = [p.name for p in case.folder.iterdir() if p.name not in ("Bathyra.exe", "kelapi.dll",
+                                                                         "kelapi.log", "Bathyra.ini")]
+    check_equal(leftovers, [], "files left beside the executable")

@@ -279,6 +279,17 @@ int cmdMove(const Args& a) {
                                                                                                    : kNoAnswer;
 }
 
+int cmdResize(const Args& a) {
+    long width = 0, height = 0;
+    if (!parseInt(a[1].c_str(), width) || !parseInt(a[2].c_str(), height) || width < 0 || height < 0)
+        return kUsage;
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    return SetWindowPos(w, nullptr, 0, 0, int(width), int(height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)
+               ? kOk
+               : kNoAnswer;
+}
+
 int cmdInfo(const Args& a) {
     HWND w = waitTop(a[0], L"", false, kFindMs);
     if (!w) return notFound(a[0]);
@@ -344,6 +355,16 @@ int cmdSetText(const Args& a) {
     if (!SendMessageTimeoutW(ctl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a[2].c_str()),
                              SMTO_ABORTIFHUNG, kAnswerMs, &res))
         return kNoAnswer;
+    return kOk;
+}
+
+// A plain integer answer, so it needs no marshalling across processes.
+int cmdLimitText(const Args& a) {
+    HWND ctl = nullptr;
+    if (int rc = withControl(a, ctl)) return rc;
+    DWORD_PTR limit = 0;
+    if (!SendMessageTimeoutW(ctl, EM_GETLIMITTEXT, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &limit)) return kNoAnswer;
+    line(std::to_string(static_cast<unsigned long>(limit)));
     return kOk;
 }
 
@@ -540,9 +561,11 @@ const Command kCommands[] = {
     {L"info", 1, cmdInfo, "info <class>"},
     {L"count", 1, cmdCount, "count <class>                     -> top-level windows, hidden ones too"},
     {L"move", 3, cmdMove, "move <class> <left> <top>"},
+    {L"resize", 3, cmdResize, "resize <class> <width> <height>   (outer size; the position stays)"},
     {L"text", 2, cmdText, "text <class> <control id>"},
     {L"wait-text", 3, cmdWaitText, "wait-text <class> <control id> <substring> [timeout ms]"},
     {L"set-text", 3, cmdSetText, "set-text <class> <control id> <text>"},
+    {L"limit-text", 2, cmdLimitText, "limit-text <class> <control id>   -> EM_GETLIMITTEXT, unsigned decimal"},
     {L"click", 2, cmdClick, "click <class> <control id>"},
     {L"select-tab", 3, cmdSelectTab, "select-tab <class> <tab control id> <page index>"},
     {L"close", 1, cmdClose, "close <class>"},
