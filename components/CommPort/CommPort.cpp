@@ -116,6 +116,22 @@ bool TCustomCommPort::Open() {
     SetDataBits(dataBits_);
 
     closing_.store(false);
+    try {
+        StartWorkers();
+    } catch (...) {
+        // A worker that could not be made: the others stop and the port
+        // closes again, so the component is not left half open.
+        closing_.store(true);
+        ReleaseDevice();
+        throw;
+    }
+
+    opened_ = true;
+    DoNotify(OnOpen);
+    return true;
+}
+
+void TCustomCommPort::StartWorkers() {
     // Plain waits: a worker's synchronised call does not run during them.
     statusThread_ = std::make_unique<TStatusThread>(*this);
     statusThread_->Resume();
@@ -127,10 +143,6 @@ bool TCustomCommPort::Open() {
     writeThread_ = std::make_unique<TWriteThread>(*this);
     writeThread_->Resume();
     serial::WaitForSingleObject(writeReady_.get(), ReadyWaitMs);
-
-    opened_ = true;
-    DoNotify(OnOpen);
-    return true;
 }
 
 template <class Worker>
@@ -144,6 +156,13 @@ void TCustomCommPort::StopWorker(std::unique_ptr<Worker>& worker) {
 void TCustomCommPort::Close() {
     closing_.store(true);
     if (!opened_) return;
+    ReleaseDevice();
+    opened_ = false;
+    DoNotify(OnClose);
+}
+
+// Stops whichever workers run, closes the device and frees both buffers.
+void TCustomCommPort::ReleaseDevice() {
     StopWorker(writeThread_);
     serial::SetEvent(readWake_.get());
     StopWorker(readThread_);
@@ -155,8 +174,6 @@ void TCustomCommPort::Close() {
     receiveBuffer_.reset();
     receiveCount_.store(0);
     transmitCount_.store(0);
-    opened_ = false;
-    DoNotify(OnClose);
 }
 
 std::uint32_t TCustomCommPort::Read(void* destination, std::uint32_t requested) {

@@ -88,6 +88,8 @@ private:
     void ApplyToDevice(Edit edit);
     template <class Worker>
     void StopWorker(std::unique_ptr<Worker>& worker);
+    void StartWorkers();
+    void ReleaseDevice();
 
     // Main-thread ends of the workers' synchronised calls.
     void DoNotify(const TCommEventProperty<vcl::TNotifyEvent>& event);

@@ -8,6 +8,7 @@
 // this header must stay includable after windows.h.
 #include <cstddef>
 #include <cstdint>
+#include <system_error>
 #include <utility>
 
 namespace serial {
@@ -121,10 +122,15 @@ using Event = UniqueHandle<EventTraits>;
 inline Event MakeEvent(bool manualReset) { return Event(CreateEventA(manualReset, false)); }
 
 // An overlapped record with its own manual-reset event. It stays where it is
-// while an operation on it may be pending.
+// while an operation on it may be pending. Without its event no completion
+// could be waited for, so a record that cannot get one is not made.
 class OverlappedRecord {
 public:
-    OverlappedRecord() : event_(MakeEvent(true)) { record_.hEvent = event_.get(); }
+    OverlappedRecord() : event_(MakeEvent(true)) {
+        if (!event_.valid()) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                                     "CreateEvent");
+        record_.hEvent = event_.get();
+    }
     OverlappedRecord(const OverlappedRecord&) = delete;
     OverlappedRecord& operator=(const OverlappedRecord&) = delete;
 

@@ -2,6 +2,7 @@
 #include "support/commport_fixture.h"
 
 #include <stdexcept>
+#include <system_error>
 
 #include "framework/native/NativeUi.h"
 
@@ -119,6 +120,30 @@ TEST_F(CommPortTest, OpensClosesAndReopensManyTimesOnTheSameEvents) {
         EXPECT_EQ(driver.LiveEvents(), 4u);
     }
     EXPECT_EQ(Line().opens, 4);
+}
+
+// Only a worker that cannot be made makes Open throw; the port must not be
+// left open with the workers already started still running on it.
+TEST_F(CommPortTest, AWorkerThatCannotBeMadeLeavesThePortClosed) {
+    for (int started : {0, 1, 2}) {
+        SCOPED_TRACE(started);
+        int closes = 0;
+        port->OnClose = [&](vcl::TObject*) { ++closes; };
+        driver.FailCall(Call::CreateEvent, 8 /* ERROR_NOT_ENOUGH_MEMORY */, 1, started);
+        EXPECT_THROW(port->Open(), std::system_error);
+        EXPECT_FALSE(port->Connected());
+        EXPECT_FALSE(Line().open);
+        EXPECT_EQ(driver.LiveEvents(), 4u) << "the started workers are gone";
+        EXPECT_EQ(closes, 0);
+
+        std::string received;
+        port->OnDataAvail = [&](vcl::TObject*, std::int32_t) { received += Drain(); };
+        ASSERT_TRUE(port->Open());
+        driver.PushInput(1, "after");
+        ASSERT_TRUE(PumpUntil([&] { return received == "after"; })) << received;
+        port->Close();
+        port->OnDataAvail = nullptr;
+    }
 }
 
 TEST_F(CommPortTest, OpenWhileOpenAndCloseWhileClosedChangeNothing) {

@@ -50,6 +50,7 @@ const char* CallName(Call call) {
         case Call::ReadFile: return "ReadFile";
         case Call::WriteFile: return "WriteFile";
         case Call::GetOverlappedResult: return "GetOverlappedResult";
+        case Call::CreateEvent: return "CreateEvent";
     }
     return "?";
 }
@@ -101,6 +102,10 @@ ScriptedSerialDriver::Line* ScriptedSerialDriver::Find(Handle handle, Call call,
 bool ScriptedSerialDriver::Fails(Call call) {
     auto it = failures_.find(call);
     if (it == failures_.end()) return false;
+    if (it->second.skip > 0) {
+        --it->second.skip;
+        return false;
+    }
     lastError = it->second.error;
     if (it->second.remaining > 0 && --it->second.remaining == 0) failures_.erase(it);
     return true;
@@ -127,6 +132,7 @@ Handle ScriptedSerialDriver::CreateEvent(bool manualReset, bool initialState) {
     event->manualReset = manualReset;
     event->signalled = initialState;
     std::lock_guard lock(mutex_);
+    if (Fails(Call::CreateEvent)) return 0;
     const Handle h = nextHandle_;
     nextHandle_ += 4;
     events_.emplace(h, std::move(event));
@@ -263,12 +269,12 @@ void ScriptedSerialDriver::SetDcb(int port, const Dcb& dcb) {
     LineOf(port).state.dcb = dcb;
 }
 
-void ScriptedSerialDriver::FailCall(Call call, std::uint32_t error, int times) {
+void ScriptedSerialDriver::FailCall(Call call, std::uint32_t error, int times, int after) {
     std::lock_guard lock(mutex_);
     if (times == 0)
         failures_.erase(call);
     else
-        failures_[call] = {error, times};
+        failures_[call] = {error, times, after};
 }
 
 void ScriptedSerialDriver::ClearFailures() {

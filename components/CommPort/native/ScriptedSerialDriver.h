@@ -36,6 +36,7 @@ namespace serial::scripted {
 enum class Call {
     CreateFileA, CloseHandle, SetupComm, SetCommTimeouts, GetCommState, SetCommState, SetCommMask,
     WaitCommEvent, GetCommModemStatus, ClearCommError, ReadFile, WriteFile, GetOverlappedResult,
+    CreateEvent,  // scripted failures only; never logged
 };
 const char* CallName(Call call);
 
@@ -81,9 +82,10 @@ public:
     // The device's settings as another program (or the driver) left them.
     void SetDcb(int port, const Dcb& dcb);
 
-    // Script. A failing call returns false with `error` as its last error,
-    // `times` more times (-1: until cleared).
-    void FailCall(Call call, std::uint32_t error, int times = -1);
+    // Script. A failing call returns false (CreateEvent: no handle) with
+    // `error` as its last error, `times` more times (-1: until cleared), after
+    // letting the next `after` calls succeed.
+    void FailCall(Call call, std::uint32_t error, int times = -1, int after = 0);
     void ClearFailures();
     void SetOpenError(int port, std::uint32_t error);  // 0 opens again
     // ReadFile and WriteFile report ERROR_IO_PENDING and complete at once.
@@ -151,6 +153,7 @@ private:
     struct Failure {
         std::uint32_t error;
         int remaining;
+        int skip;
     };
 
     ScriptedSerialDriver() = default;
