@@ -89,6 +89,10 @@ class Build:
         return self.root / "tools" / "kelapi" / "kelapi.dll"
 
     @property
+    def kelapi_without_setdepth(self):
+        return self.root / "tools" / "kelapi" / "kelapi_without_setdepth.dll"
+
+    @property
     def kelhost(self):
         return self.root / "tools" / "kelhost" / "kelhost.exe"
 

@@ -2,6 +2,7 @@
 calls to the host library and the settings written back."""
 
 import re
+import shutil
 
 from harness import check, check_equal, control_ids, image_mean, poll, wine_test
 
@@ -167,6 +168,19 @@ def test_missing_host_library_is_reported_and_ends_the_program(case):
     case.message_box()
     code = program.wait(20)
     check(code != 0, "the program reported success after failing to load its host library")
+    check(not (case.folder / "Bathyra.ini").exists(), "settings written although the program never started")
+
+
+@wine_test()
+def test_host_library_without_an_operation_is_reported(case):
+    case.install(kelapi=False)
+    shutil.copy2(case.build.need(case.build.kelapi_without_setdepth), case.folder / "kelapi.dll")
+    program = case.start("Bathyra.exe")
+    box = case.message_box()
+    check("kelSetDepth" in box.text, f"the box does not name the missing operation: {box.text!r}")
+    check_equal(box.icon, "error", "error box icon")
+    check(program.wait(20) != 0, "the program reported success without its host library")
+    check_equal(case.count_windows(FORM), 0, "main windows created")
     check(not (case.folder / "Bathyra.ini").exists(), "settings written although the program never started")
 
 
