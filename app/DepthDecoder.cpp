@@ -6,12 +6,10 @@ namespace depth {
 
 namespace {
 
-constexpr char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool MatchesAt(std::string_view line, std::size_t pos, std::string_view type)
 {
     for (std::size_t k = 0; k < type.size(); ++k)
-        if (UpperByte(line[pos + k]) != type[k])
+        if (textutil::UpperByte(line[pos + k]) != type[k])
             return false;
     return true;
 }
@@ -28,7 +26,7 @@ bool TypeAtCharacter4(std::string_view line, std::string_view type)
     return MatchesAt(line, kTypePos, type);
 }
 
-bool IsFeetUnit(std::string_view unit) { return unit.size() == 1 && UpperByte(unit[0]) == 'F'; }
+bool IsFeetUnit(std::string_view unit) { return unit.size() == 1 && textutil::UpperByte(unit[0]) == 'F'; }
 
 }  // namespace
 

@@ -14,8 +14,6 @@ namespace {
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-constexpr char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 // Bytes that survive the blanking step of GetFieldValue.
 constexpr bool IsNumberByte(char c)
 {

@@ -7,6 +7,8 @@
 
 namespace textutil {
 
+// One byte as ToUpper turns it: a to z become A to Z, nothing else changes.
+constexpr char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 std::string ToUpper(std::string_view s);
 std::string_view StripLeading(std::string_view s);
 std::string_view StripTrailing(std::string_view s);
