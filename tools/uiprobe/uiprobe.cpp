@@ -330,6 +330,16 @@ int cmdText(const Args& a) {
     return kOk;
 }
 
+// Screen coordinates, so that a test can click the control with real mouse input.
+int cmdControlRect(const Args& a) {
+    HWND ctl = nullptr;
+    if (int rc = withControl(a, ctl)) return rc;
+    RECT r{};
+    if (!GetWindowRect(ctl, &r)) return kNoAnswer;
+    line(rectText(r, ' '));
+    return kOk;
+}
+
 int cmdWaitText(const Args& a) {
     HWND ctl = nullptr;
     if (int rc = withControl(a, ctl)) return rc;
@@ -567,6 +577,7 @@ const Command kCommands[] = {
     {L"set-text", 3, cmdSetText, "set-text <class> <control id> <text>"},
     {L"limit-text", 2, cmdLimitText, "limit-text <class> <control id>   -> EM_GETLIMITTEXT, unsigned decimal"},
     {L"click", 2, cmdClick, "click <class> <control id>"},
+    {L"control-rect", 2, cmdControlRect, "control-rect <class> <control id> -> left top right bottom, screen"},
     {L"select-tab", 3, cmdSelectTab, "select-tab <class> <tab control id> <page index>"},
     {L"close", 1, cmdClose, "close <class>"},
     {L"children", 1, cmdChildren, "children <class>"},

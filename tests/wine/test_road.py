@@ -1,0 +1,207 @@
+"""The whole road under Wine: a pseudo-terminal on COM1 standing in for the
+sounder, Bathyra started and stopped with real mouse clicks, and every depth
+checked in the stand-in host library's log."""
+
+import random
+import threading
+import time
+from pathlib import Path
+
+from harness import check, check_equal, control_ids, poll, wine_test
+
+FORM = "TForm1"
+HOST = "KelmapStandIn"
+IDS = control_ids()
+DATA = Path(__file__).resolve().parent.parent / "data"
+START_CALLS = ["kelAPIsetTimeout 200", "kelFindKel", "kelGetApiVersion", "kelGetKelVersion", "kelDepthOn"]
+STOP_CALLS = ["kelAPIsetTimeout 200", "kelDepthOff", "kelSetDepth 0"]
+
+
+def recorded():
+    """(sentence, depth or None) for each line of the recording."""
+    lines = (DATA / "realworld-depth-sentences.nmea").read_bytes().decode("latin-1").splitlines()
+    depths = (DATA / "realworld-depth-sentences.depths").read_text().splitlines()
+    check_equal(len(depths), len(lines), "depths beside the recorded sentences")
+    return [(s, None if d == "-" else float(d)) for s, d in zip(lines, depths)]
+
+
+def launch(case, host=True):
+    case.install(kelhost=host)
+    if host:
+        case.start("kelhost.exe")
+        case.wait_window(HOST)
+    program = case.start("Bathyra.exe")
+    case.wait_window(FORM)
+    return program
+
+
+def configure(case, port, baud):
+    case.probe("select-tab", FORM, IDS["PageControl1"], 1)
+    case.probe("set-text", FORM, IDS["cPort"], port)
+    case.probe("set-text", FORM, IDS["cBaud"], baud)
+    case.probe("select-tab", FORM, IDS["PageControl1"], 0)
+
+
+def press(case, button):
+    """A real mouse click in the middle of the button."""
+    left, top, right, bottom = (int(v) for v in case.probe("control-rect", FORM, IDS[button])[0].split())
+    case.mouse_click((left + right) // 2, (top + bottom) // 2)
+
+
+def calls(case):
+    return [c.short() for c in case.host_calls()]
+
+
+def wait_calls(case, count, what, timeout=20):
+    poll(lambda: len(case.host_calls()) >= count, timeout, what)
+    return calls(case)
+
+
+def sent_depths(case):
+    return [float(c.args[0]) for c in case.host_calls() if c.name == "kelSetDepth"]
+
+
+def write_split(line, data, seed):
+    """Writes in pieces of 1 to 40 bytes with short pauses, so lines arrive
+    cut at every kind of place and across the reader's polls."""
+    rng = random.Random(seed)
+    at = 0
+    while at < len(data):
+        n = rng.randint(1, 40)
+        line.write(data[at:at + n])
+        at += n
+        if rng.random() < 0.2:
+            time.sleep(rng.random() * 0.03)
+
+
+@wine_test(timeout=180)
+def test_every_depth_reaches_the_host_in_order(case):
+    program = launch(case)
+    line = case.serial_line(1)
+    configure(case, "1", "4800")
+    press(case, "bStart")
+    line.wait_ready()
+    check_equal(line.speed(), 4800, "line speed")
+    check_equal(calls(case), START_CALLS, "host calls of Start")
+    check(case.control_text(FORM, IDS["Label1"]).startswith("API Version 1.0.0"), "API version label")
+    check_equal(case.control_text(FORM, IDS["Label2"]), "Kelmap Version 3.95.3 (stand-in)", "host version label")
+
+    # The recording twice, with other sentences between, every kind of line
+    # end and blank lines, and a last sentence whose depth the title shows.
+    ends = [b"\r\n", b"\n", b"\r", b"\r\n\r\n", b"\n  \n"]
+    stream = b""
+    logged, depths = [], []
+    for repeat in range(2):
+        for i, (sentence, depth) in enumerate(recorded()):
+            stream += sentence.encode("latin-1") + ends[(i + repeat) % len(ends)]
+            logged.append(sentence)
+            if depth is not None:
+                depths.append(depth)
+        stream += b"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+        logged.append("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47")
+    stream += b"$SDDPT,12.34,0.0\r\n"
+    logged.append("$SDDPT,12.34,0.0")
+    depths.append(12.34)
+    write_split(line, stream, 6)
+
+    poll(lambda: len(sent_depths(case)) >= len(depths), 30, f"{len(depths)} depths at the host")
+    time.sleep(0.5)
+    got = sent_depths(case)
+    check_equal(len(got), len(depths), "depths sent")
+    for n, (a, b) in enumerate(zip(got, depths)):
+        check(a == b, f"depth {n + 1}: sent {a!r}, expected {b!r}")
+    check_equal(case.caption(FORM), "Bathyra 2.01 - Depth = 12.34 m", "title")
+    check_equal(case.control_text(FORM, IDS["Edit1"]), "$SDDPT,12.34,0.0", "Edit1")
+    check_equal([l for l in case.control_text(FORM, IDS["Memo1"]).split("\r\n") if l], logged, "Raw Data log")
+    case.probe("select-tab", FORM, IDS["PageControl1"], 2)
+    case.screenshot("raw-data", case.rect(FORM))
+    case.probe("select-tab", FORM, IDS["PageControl1"], 0)
+
+    before = len(case.host_calls())
+    press(case, "bStop")
+    check_equal(wait_calls(case, before + 3, "Stop's host calls")[before:], STOP_CALLS, "host calls of Stop")
+    line.wait_closed()
+
+    # Start and Stop twice each: one port open, the calls every time.
+    before = len(case.host_calls())
+    press(case, "bStart")
+    line.wait_ready()
+    wait_calls(case, before + 5, "the first Start's calls")
+    press(case, "bStart")
+    got = wait_calls(case, before + 10, "the second Start's calls")[before:]
+    check_equal(got, START_CALLS * 2, "host calls of Start twice")
+    line.write(b"$SDDBT,30.0,f,9.14,M,5.0,F\r\n")
+    poll(lambda: sent_depths(case)[-1:] == [9.14], 10, "a depth after Start twice")
+    before = len(case.host_calls())
+    press(case, "bStop")
+    wait_calls(case, before + 3, "the first Stop's calls")
+    press(case, "bStop")
+    check_equal(wait_calls(case, before + 6, "the second Stop's calls")[before:], STOP_CALLS * 2,
+                "host calls of Stop twice")
+    line.wait_closed()
+
+    case.probe("close", FORM)
+    check_equal(program.wait(20), 0, "exit code")
+    settings = dict(case.read_ini()[0][1])
+    check_equal((settings.get("Com Port"), settings.get("Baud Rate")), ("1", "4800"), "settings written")
+
+
+@wine_test()
+def test_start_without_the_host_only_tells_so(case):
+    launch(case, host=False)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    box = case.message_box()
+    check_equal(box.texts, ["Kelmap is not running"], "message")
+    check_equal((box.caption, box.icon, box.buttons), ("Bathyra", "none", ["OK"]), "message box")
+    check_equal(calls(case), ["kelAPIsetTimeout 200", "kelFindKel"], "host calls")
+    check_equal(case.control_text(FORM, IDS["Label1"]), "       ", "Label1 unchanged")
+    time.sleep(0.5)
+    check(not line.is_open(), "the port stayed closed")
+
+
+@wine_test()
+def test_a_port_without_a_device_is_reported(case):
+    launch(case)
+    case.port_to_directory(2)
+    configure(case, "2", "9600")
+    press(case, "bStart")
+    box = case.message_box()
+    check_equal(box.texts, ["Error opening com port"], "message")
+    check_equal(calls(case), START_CALLS, "the host's depth function is switched on")
+    check(case.control_text(FORM, IDS["Label1"]).startswith("API Version "), "labels updated")
+    press(case, "bStop")
+    check_equal(wait_calls(case, 8, "Stop's calls")[5:], STOP_CALLS, "Stop after the failed Start")
+
+
+@wine_test(timeout=90)
+def test_closing_the_window_during_a_run_ends_it_cleanly(case):
+    program = launch(case)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+    stop = threading.Event()
+
+    def sounder():
+        n = 0
+        while not stop.is_set():
+            n += 1
+            try:
+                line.write(f"$SDDPT,{n % 50 + 1}.25,0.0\r\n".encode(), timeout=1)
+            except Exception:
+                return
+            time.sleep(0.02)
+
+    writer = threading.Thread(target=sounder, daemon=True)
+    writer.start()
+    try:
+        poll(lambda: len(sent_depths(case)) >= 20, 20, "depths flowing")
+        case.probe("close", FORM)
+        check_equal(program.wait(20), 0, "exit code")
+    finally:
+        stop.set()
+        writer.join(5)
+    check_equal(calls(case)[-3:], STOP_CALLS, "the shut-down's host calls come last")
+    line.wait_closed()
+    settings = dict(case.read_ini()[0][1])
+    check_equal(settings.get("Com Port"), "1", "settings written")
