@@ -6,37 +6,57 @@ namespace depth {
 
 namespace {
 
-bool MatchesAt(std::string_view line, std::size_t pos, std::string_view type)
-{
-    for (std::size_t k = 0; k < type.size(); ++k)
-        if (textutil::UpperByte(line[pos + k]) != type[k])
-            return false;
-    return true;
-}
-
-// Same answer as ToUpper(line).find(type) == 3, without the copy.
-bool TypeAtCharacter4(std::string_view line, std::string_view type)
-{
-    constexpr std::size_t kTypePos = 3;
-    if (line.size() < kTypePos + type.size())
-        return false;
-    for (std::size_t pos = 0; pos < kTypePos; ++pos)
-        if (MatchesAt(line, pos, type))
-            return false;
-    return MatchesAt(line, kTypePos, type);
-}
-
 bool IsFeetUnit(std::string_view unit) { return unit.size() == 1 && textutil::UpperByte(unit[0]) == 'F'; }
+
+// Fields 1 to N of a line, cut in one pass over its commas. A missing field
+// is empty, and reads like an empty one: as the default.
+template <int N>
+class LeadingFields {
+public:
+    explicit LeadingFields(std::string_view line)
+    {
+        const char* start = line.data();
+        const char* const end = start + line.size();
+        int n = 1;
+        for (const char* p = start; p != end; ++p) {
+            if (*p != ',')
+                continue;
+            fields_[n] = std::string_view(start, std::size_t(p - start));
+            if (++n > N)
+                return;
+            start = p + 1;
+        }
+        fields_[n] = std::string_view(start, std::size_t(end - start));
+    }
+
+    double Value(int n, double def) const { return textutil::FieldValue(fields_[n], def); }
+    // As GetField gives it: blanks stripped, or `def` for an empty field.
+    std::string_view Text(int n, std::string_view def) const
+    {
+        return fields_[n].empty() ? def : textutil::StripBoth(fields_[n]);
+    }
+
+private:
+    std::string_view fields_[N + 1];
+};
 
 }  // namespace
 
+// The type stands at character 4 or nowhere: an earlier occurrence at
+// character 2 or 3 would overlap it with another letter where its D stands,
+// so only character 1 needs a second look.
 SentenceKind ClassifySentence(std::string_view line)
 {
-    if (TypeAtCharacter4(line, "DBT"))
-        return SentenceKind::DBT;
-    if (TypeAtCharacter4(line, "DPT"))
-        return SentenceKind::DPT;
-    return SentenceKind::None;
+    constexpr std::size_t kTypePos = 3;
+    if (line.size() < kTypePos + 3)
+        return SentenceKind::None;
+    const auto upper = [line](std::size_t pos) { return textutil::UpperByte(line[pos]); };
+    const char middle = upper(kTypePos + 1);
+    if (upper(kTypePos) != 'D' || (middle != 'B' && middle != 'P') || upper(kTypePos + 2) != 'T')
+        return SentenceKind::None;
+    if (upper(0) == 'D' && upper(1) == middle && upper(2) == 'T')
+        return SentenceKind::None;
+    return middle == 'B' ? SentenceKind::DBT : SentenceKind::DPT;
 }
 
 // $SDDBT,10.2,f,3.11,M,1.70,F*30
@@ -45,11 +65,12 @@ SentenceKind ClassifySentence(std::string_view line)
 // The fathoms are never read.
 double DecodeDbt(std::string_view line)
 {
-    double depth = textutil::GetFieldValue(line, 4, kNoDepth);
-    std::string_view unit = textutil::GetField(line, 5, "M");
+    const LeadingFields<5> fields(line);
+    double depth = fields.Value(4, kNoDepth);
+    std::string_view unit = fields.Text(5, "M");
     if (depth == kNoDepth) {
-        depth = textutil::GetFieldValue(line, 2, kNoDepth);
-        unit = textutil::GetField(line, 3, "F");
+        depth = fields.Value(2, kNoDepth);
+        unit = fields.Text(3, "F");
     }
     if (depth != kNoDepth && IsFeetUnit(unit))
         depth /= kFeetPerMetre;
@@ -60,6 +81,6 @@ double DecodeDbt(std::string_view line)
 //   1 address  2 depth below the transducer in metres  3 transducer offset
 //   (4 maximum range on newer talkers)
 // The offset is ignored; the depth below the transducer goes on as it stands.
-double DecodeDpt(std::string_view line) { return textutil::GetFieldValue(line, 2, kNoDepth); }
+double DecodeDpt(std::string_view line) { return LeadingFields<2>(line).Value(2, kNoDepth); }
 
 }  // namespace depth

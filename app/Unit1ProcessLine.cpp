@@ -1,4 +1,7 @@
 // One received line: the raw-data log, the depth decoding and its display.
+#include <algorithm>
+#include <string_view>
+
 #include "app/DepthDecoder.h"
 #include "app/Unit1.h"
 #include "app/textutil.h"
@@ -14,6 +17,10 @@ struct ProcessingGuard {
     ProcessingGuard(const ProcessingGuard&) = delete;
     ProcessingGuard& operator=(const ProcessingGuard&) = delete;
 };
+
+constexpr std::string_view kCaption = kProgramCaption;
+constexpr std::string_view kDepthIs = " - Depth = ";
+constexpr std::string_view kUnit = " m";
 }  // namespace
 
 void TForm1::ProcessLine(const std::string& line) {
@@ -28,7 +35,14 @@ void TForm1::ProcessLine(const std::string& line) {
         Edit1->SetText(line);
         const double metres = kind == depth::SentenceKind::DBT ? depth::DecodeDbt(line) : depth::DecodeDpt(line);
         hostlink::Kel.kelSetDepth(metres);
-        SetCaption(std::string(kProgramCaption) + " - Depth = " + textutil::FormatFixed(20, 2, metres) + " m");
+        // Built on the stack and handed over as a view (a form's text is its
+        // caption): no temporary string per line.
+        char caption[kCaption.size() + kDepthIs.size() + textutil::kMaxFixedText + kUnit.size()];
+        char* end = std::copy(kCaption.begin(), kCaption.end(), caption);
+        end = std::copy(kDepthIs.begin(), kDepthIs.end(), end);
+        end = textutil::WriteFixed(end, 20, 2, metres);
+        end = std::copy(kUnit.begin(), kUnit.end(), end);
+        SetText(std::string_view(caption, std::size_t(end - caption)));
     }
     vcl::Application->ProcessMessages();
 }

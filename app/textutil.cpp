@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <system_error>
 
 #include "framework/Classes.h"
@@ -243,17 +246,88 @@ std::string_view GetField(std::string_view s, int n, std::string_view def)
     return StripBoth(field);
 }
 
+namespace {
+
+// The number of a non-empty field. Every byte but the number bytes turns into
+// a blank, so after stripping, the number can only be read from the first run
+// of number bytes.
+double GeneralFieldValue(std::string_view field, double def)
+{
+    const auto first = std::find_if(field.begin(), field.end(), IsNumberByte);
+    const auto last = std::find_if_not(first, field.end(), IsNumberByte);
+    const Parsed parsed = ParsePrefix(std::string_view(first, last), false);
+    return parsed.status == ParseStatus::Overflow ? def : parsed.value;
+}
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+
+// An integer of at most 2^53 divided by a power of ten up to 10^22 is the
+// correctly rounded quotient of two exact doubles, the same double that
+// from_chars gives for the decimal text; with x87 extended precision the
+// quotient would be rounded twice.
+constexpr bool kDoublesRoundOnce = FLT_EVAL_METHOD == 0;
+constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
+constexpr int kMaxPlainDigits = 19;  // still fits in 64 bits
+
+// Reads [+-] digits [. digits] from the first number byte of a field, as
+// ParsePrefix would; false where the general reading must decide: an
+// exponent, or digits that do not make an exact double.
+bool ReadPlainDecimal(std::string_view field, double& value)
+{
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p != end && !IsNumberByte(*p))
+        ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    for (; p != end && IsDigit(*p); ++p, ++digits)
+        mantissa = mantissa * 10 + unsigned(*p - '0');
+    if (p != end && *p == '.') {
+        const char* const fraction = ++p;
+        for (; p != end && IsDigit(*p); ++p)
+            mantissa = mantissa * 10 + unsigned(*p - '0');
+        decimals = int(p - fraction);
+        digits += decimals;
+    }
+    if (digits == 0) {
+        value = 0.0;  // a sign or a point alone: no number, and no minus
+        return true;
+    }
+    if (p != end && (*p == 'E' || *p == 'e'))
+        return false;
+    if (digits > kMaxPlainDigits || mantissa > kExactIntegerLimit)
+        return false;
+    value = double(mantissa) / kPowersOfTen[decimals];
+    if (negative)
+        value = -value;
+    return true;
+}
+
+}  // namespace
+
 double GetFieldValue(std::string_view s, int n, double def)
 {
     std::string_view field;
     if (!RawField(s, n, field))
         return def;
-    // Every other byte turns into a blank, so after stripping, the number
-    // can only be read from the first run of number bytes.
-    const auto first = std::find_if(field.begin(), field.end(), IsNumberByte);
-    const auto last = std::find_if_not(first, field.end(), IsNumberByte);
-    const Parsed parsed = ParsePrefix(std::string_view(first, last), false);
-    return parsed.status == ParseStatus::Overflow ? def : parsed.value;
+    return GeneralFieldValue(field, def);
+}
+
+double FieldValue(std::string_view field, double def)
+{
+    if (field.empty())
+        return def;
+    double value;
+    if (kDoublesRoundOnce && ReadPlainDecimal(field, value))
+        return value;
+    return GeneralFieldValue(field, def);
 }
 
 std::string CommaToPoint(std::string_view s)
@@ -306,6 +380,41 @@ std::string FormatFixed(int precision, int digits, double value)
             out += digitAt(power);
     }
     return out;
+}
+
+char* WriteFixed(char* out, int precision, int digits, double value)
+{
+    // Below 2^36 the product is off by less than 1E-5 and the rounding to 18
+    // significant digits moves it by less than 1E-6, so the scaled value
+    // rounds half away from zero as the 18-digit form does, unless its
+    // fraction lies within the margin of one half.
+    constexpr double kScaledLimit = 68719476736.0;
+    constexpr double kTieMargin = 1e-4;
+    if (precision >= 18 && digits >= 0 && digits <= 18) {
+        const double scaled = std::fabs(value) * kPowersOfTen[digits];
+        if (scaled < kScaledLimit) {
+            std::uint64_t rounded = std::uint64_t(scaled);
+            const double fraction = scaled - double(rounded);
+            if (std::fabs(fraction - 0.5) > kTieMargin) {
+                rounded += fraction > 0.5;
+                char text[kMaxFixedText];
+                char* first = std::end(text);
+                const bool minus = std::signbit(value) && rounded != 0;
+                for (int k = 0; k < digits; ++k, rounded /= 10)
+                    *--first = char('0' + rounded % 10);
+                if (digits > 0)
+                    *--first = '.';
+                do
+                    *--first = char('0' + rounded % 10);
+                while ((rounded /= 10) != 0);
+                if (minus)
+                    *--first = '-';
+                return std::copy(first, std::end(text), out);
+            }
+        }
+    }
+    const std::string text = FormatFixed(precision, digits, value);
+    return std::copy(text.begin(), text.end(), out);
 }
 
 }  // namespace textutil

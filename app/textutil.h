@@ -2,6 +2,7 @@
 // Text and number routines of the depth data path. Texts are byte strings in
 // the ANSI code page; "blank" means the space character (32) only; field
 // numbers count from 1.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ std::string_view GetField(std::string_view s, int n, std::string_view def);
 // empty field or a missing one gives `def`, and so does a number beyond the
 // double range. Allocates nothing.
 double GetFieldValue(std::string_view s, int n, double def);
+// The number of one field already cut from its line, read as GetFieldValue
+// reads it. Plain decimals of up to 19 digits ("12.34", "-0006.29") are read
+// directly; anything else goes through the general reading above.
+double FieldValue(std::string_view field, double def);
 
 std::string CommaToPoint(std::string_view s);
 // Optional sign, digits, optional fraction, optional exponent, after blanks
@@ -36,5 +41,13 @@ double ParseFloat(std::string_view s);
 // 1E18 and more in magnitude in exponent notation ("1.5E20"); NaN and the
 // infinities give "NAN", "INF", "-INF".
 std::string FormatFixed(int precision, int digits, double value);
+// Longest text of FormatFixed: 18 digits on each side of the point, a sign.
+constexpr std::size_t kMaxFixedText = 38;
+// Writes FormatFixed(precision, digits, value) at `out`, which has room for
+// kMaxFixedText bytes, and returns the end. At full precision (18 or more)
+// values whose scaled magnitude stays below 2^36, such as depths in
+// hundredths, are written directly; the rest, and values too near a rounding
+// tie to tell, through FormatFixed.
+char* WriteFixed(char* out, int precision, int digits, double value);
 
 }  // namespace textutil

@@ -48,9 +48,9 @@ TFontSpec TControl::EffectiveFont() const {
     return TFontSpec{"MS Sans Serif", 11};
 }
 
-void TControl::SetText(std::string text) {
+void TControl::SetText(std::string_view text) {
     if (text == text_) return;
-    text_ = std::move(text);
+    text_.assign(text);
     if (peer_) peer_->TextChanged();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/Classes.h"
@@ -87,7 +88,9 @@ public:
 
     // Text of an edit, caption of a label, button, page or form.
     const std::string& Text() const { return text_; }
-    void SetText(std::string text);
+    // Copies into the text's own storage, which keeps its capacity for the
+    // next text.
+    void SetText(std::string_view text);
     // The user changed the text in the window: update without echoing back.
     void TextFromUser(std::string text) { text_ = std::move(text); }
     // The window moved or was resized by the user or the system.

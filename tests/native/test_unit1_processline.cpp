@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "framework/native/NativeUi.h"
+#include "tests/native/support/depth_reference.h"
 #include "tests/native/support/form_fixture.h"
+#include "tests/native/support/sentence_corpus.h"
 
 using testsupport::FormFixture;
 
@@ -59,6 +61,36 @@ TEST_F(ProcessLineTest, DecodesSendsAndShows) {
             EXPECT_EQ(f.Caption(), before);
             EXPECT_EQ(f.Edit1->Text(), editBefore);
         }
+    }
+}
+
+// The recorded lines and generated ones of every shape: the host gets the
+// depth the general text routines give, bit for bit, and the title, the edit
+// line and the log show what they make of it.
+TEST_F(ProcessLineTest, SendsAndShowsWhatTheGeneralRoutinesGive) {
+    auto lines = testsupport::ReadLines(BATHYRA_DATA_DIR "/realworld-depth-sentences.nmea");
+    const auto generated = testsupport::GeneratedSentences(20000, 7);
+    lines.insert(lines.end(), generated.begin(), generated.end());
+    auto& f = CreateForm();
+    int reported = 0;
+    for (const std::string& line : lines) {
+        const std::string captionBefore = f.Caption();
+        const std::string editBefore = f.Edit1->Text();
+        host.depths.clear();
+        host.calls.clear();
+        f.ProcessLine(line);
+        const depth::SentenceKind kind = testsupport::ReferenceKind(line);
+        bool agrees = f.Memo1->LineCount() == 0 || f.Memo1->Lines().back() == line;
+        if (kind == depth::SentenceKind::None) {
+            agrees = agrees && host.depths.empty() && f.Caption() == captionBefore && f.Edit1->Text() == editBefore;
+        } else {
+            const double expected = testsupport::ReferenceDepth(line, kind);
+            agrees = agrees && host.depths.size() == 1 && testsupport::Bits(host.depths[0]) == testsupport::Bits(expected) &&
+                     f.Caption() == testsupport::ReferenceCaption(expected) && f.Edit1->Text() == line;
+        }
+        if (agrees) continue;
+        ADD_FAILURE() << "line \"" << line << "\": title \"" << f.Caption() << "\"";
+        if (++reported == 10) break;
     }
 }
 
