@@ -35,14 +35,13 @@ void TForm1::ProcessLine(const std::string& line) {
         Edit1->SetText(line);
         const double metres = kind == depth::SentenceKind::DBT ? depth::DecodeDbt(line) : depth::DecodeDpt(line);
         hostlink::Kel.kelSetDepth(metres);
-        // Built on the stack and handed over as a view (a form's text is its
-        // caption): no temporary string per line.
+        // Built on the stack and handed over as a view: no temporary string per line.
         char caption[kCaption.size() + kDepthIs.size() + textutil::kMaxFixedText + kUnit.size()];
         char* end = std::copy(kCaption.begin(), kCaption.end(), caption);
         end = std::copy(kDepthIs.begin(), kDepthIs.end(), end);
         end = textutil::WriteFixed(end, 20, 2, metres);
         end = std::copy(kUnit.begin(), kUnit.end(), end);
-        SetText(std::string_view(caption, std::size_t(end - caption)));
+        SetCaption(std::string_view(caption, std::size_t(end - caption)));
     }
     vcl::Application->ProcessMessages();
 }

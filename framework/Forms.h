@@ -19,7 +19,7 @@ public:
     ~TForm() override;
 
     const std::string& Caption() const { return Text(); }
-    void SetCaption(std::string caption) { SetText(std::move(caption)); }
+    void SetCaption(std::string_view caption) { SetText(caption); }
 
     TFormStyle FormStyle = TFormStyle::fsNormal;
     TBorderStyle BorderStyle = TBorderStyle::bsSizeable;
