@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "components/WinRoll/WinRoll.h"
 #include "framework/Forms.h"
 
 namespace unit1 {
@@ -24,6 +25,7 @@ public:
     vcl::TPanel* Panel3;
     vcl::TEdit* Edit1;
     vcl::TMemo* Memo1;
+    winroll::TWinRoller* WinRoller1;
     vcl::TEdit* cBaud;
     vcl::TLabel* Label5;
     vcl::TEdit* cPort;

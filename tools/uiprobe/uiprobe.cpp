@@ -251,6 +251,35 @@ int cmdRect(const Args& a) {
     return kOk;
 }
 
+// The window region in window coordinates: "none" when the window has none,
+// else its kind (simple or complex) and bounding box.
+int cmdRegion(const Args& a) {
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    GdiObject region(CreateRectRgn(0, 0, 0, 0));
+    const int kind = GetWindowRgn(w, static_cast<HRGN>(region.get()));
+    if (kind == ERROR) {
+        line("none");
+        return kOk;
+    }
+    RECT box{};
+    GetRgnBox(static_cast<HRGN>(region.get()), &box);
+    line(std::string(kind == SIMPLEREGION ? "simple " : kind == COMPLEXREGION ? "complex " : "empty ") +
+         rectText(box, ' '));
+    return kOk;
+}
+
+// The caption metrics, one "NAME value" a line.
+int cmdMetrics(const Args&) {
+    const std::pair<const char*, int> metrics[] = {
+        {"SM_CXFRAME", SM_CXFRAME},     {"SM_CYFRAME", SM_CYFRAME}, {"SM_CXDLGFRAME", SM_CXDLGFRAME},
+        {"SM_CYDLGFRAME", SM_CYDLGFRAME}, {"SM_CXSIZE", SM_CXSIZE},   {"SM_CYSIZE", SM_CYSIZE},
+        {"SM_CYCAPTION", SM_CYCAPTION},
+    };
+    for (const auto& [name, index] : metrics) line(std::string(name) + " " + std::to_string(GetSystemMetrics(index)));
+    return kOk;
+}
+
 struct Counter {
     std::wstring cls;
     int count;
@@ -559,6 +588,8 @@ const Command kCommands[] = {
     {L"caption", 1, cmdCaption, "caption <class>"},
     {L"rect", 1, cmdRect, "rect <class>                      -> left top right bottom"},
     {L"info", 1, cmdInfo, "info <class>"},
+    {L"metrics", 0, cmdMetrics, "metrics                           -> NAME value, caption metrics"},
+    {L"region", 1, cmdRegion, "region <class>                    -> none | simple|complex|empty left top right bottom"},
     {L"count", 1, cmdCount, "count <class>                     -> top-level windows, hidden ones too"},
     {L"move", 3, cmdMove, "move <class> <left> <top>"},
     {L"resize", 3, cmdResize, "resize <class> <width> <height>   (outer size; the position stays)"},
