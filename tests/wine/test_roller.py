@@ -7,9 +7,11 @@ import os
 import re
 import subprocess
 
-from harness import check, check_equal, poll, wine_test
+from harness import check, check_equal, control_ids, poll, wine_test
 
 FORM = "TForm1"
+HOST = "KelmapStandIn"
+IDS = control_ids()
 POSITION = "[System]\nLeft=200\nTop=150\nBaud Rate=4800\nCom Port=1\n"
 
 
@@ -51,7 +53,7 @@ def start(case):
     case.wait_window(FORM)
     # The window is up and painted once its caption answers.
     case.caption(FORM)
-    return program
+    return program, Caption(case), case.info(FORM)["rect"]
 
 
 def region(case):
@@ -113,9 +115,7 @@ def check_glyph(case, caption, rect, label, up_filled):
 
 @wine_test(timeout=120)
 def test_click_rolls_up_and_down(case):
-    program = start(case)
-    caption = Caption(case)
-    rect = case.info(FORM)["rect"]
+    program, caption, rect = start(case)
     check_equal(region(case), "none", "region before any click")
     click(case, *caption.button_centre(rect))
     wait_region(case, strip_region(case, caption, width_of(rect)), "after the first click")
@@ -133,9 +133,7 @@ def close(case, program):
 
 @wine_test(timeout=120)
 def test_button_face_shows_the_way_of_the_next_roll(case):
-    program = start(case)
-    caption = Caption(case)
-    rect = case.info(FORM)["rect"]
+    program, caption, rect = start(case)
     # Unrolled: the up arrow filled, the down arrow hollow; rolled: the reverse.
     check_glyph(case, caption, rect, "unrolled", up_filled=True)
     click(case, *caption.button_centre(rect))
@@ -147,10 +145,21 @@ def test_button_face_shows_the_way_of_the_next_roll(case):
 
 
 @wine_test(timeout=120)
+def test_button_stays_when_the_title_changes(case):
+    program, caption, rect = start(case)
+    click(case, *caption.button_centre(rect))
+    wait_region(case, strip_region(case, caption, width_of(rect)), "after the click")
+    xdotool(case, "mousemove", "--sync", rect[0] + 40, rect[1] + 10)
+    # The default handling of a new title repaints the whole caption.
+    case.probe("set-caption", FORM, "Bathyra 2.01 - Depth = 12.5 m")
+    check_equal(case.caption(FORM), "Bathyra 2.01 - Depth = 12.5 m", "caption")
+    check_glyph(case, caption, rect, "rolled-new-title", up_filled=False)
+    close(case, program)
+
+
+@wine_test(timeout=120)
 def test_press_dragged_off_the_button_does_not_roll(case):
-    program = start(case)
-    caption = Caption(case)
-    rect = case.info(FORM)["rect"]
+    program, caption, rect = start(case)
     x, y = caption.button_centre(rect)
     xdotool(case, "mousemove", "--sync", x, y, "mousedown", 1)
     xdotool(case, "mousemove", "--sync", x, y + 60)
@@ -164,9 +173,7 @@ def test_press_dragged_off_the_button_does_not_roll(case):
 
 @wine_test(timeout=120)
 def test_double_clicks_on_button_and_caption(case):
-    program = start(case)
-    caption = Caption(case)
-    rect = case.info(FORM)["rect"]
+    program, caption, rect = start(case)
     x, y = caption.button_centre(rect)
     # Two clicks: up, then down again; never a maximised window.
     xdotool(case, "mousemove", "--sync", x, y, "click", "--repeat", 2, "--delay", 80, 1)
@@ -181,9 +188,7 @@ def test_double_clicks_on_button_and_caption(case):
 
 @wine_test(timeout=120)
 def test_resize_while_rolled_up_keeps_the_strip(case):
-    program = start(case)
-    caption = Caption(case)
-    rect = case.info(FORM)["rect"]
+    program, caption, rect = start(case)
     click(case, *caption.button_centre(rect))
     wait_region(case, strip_region(case, caption, width_of(rect)), "after rolling up")
     case.probe("resize", FORM, 520, 300)
@@ -191,4 +196,61 @@ def test_resize_while_rolled_up_keeps_the_strip(case):
     # The button moved with the right edge and still rolls down.
     click(case, *caption.button_centre(case.info(FORM)["rect"]))
     wait_region(case, "none", "after rolling down")
+    close(case, program)
+
+
+def depth_calls(case):
+    return [c.args[0] for c in case.host_calls() if c.name == "kelSetDepth"]
+
+
+def send_depths(case, line, depths):
+    """One DBT sentence per depth; waits until the host has every one so far."""
+    before = len(depth_calls(case))
+    for depth in depths:
+        line.write(f"$SDDBT,,f,{depth},M,,F\r\n".encode())
+    poll(lambda: len(depth_calls(case)) >= before + len(depths), 20,
+         f"{before + len(depths)} kelSetDepth calls, got {len(depth_calls(case))}")
+
+
+@wine_test(timeout=180)
+def test_roll_during_a_run_loses_nothing(case):
+    case.install(kelhost=True)
+    case.write_ini(POSITION)
+    case.start("kelhost.exe")
+    case.wait_window(HOST)
+    line = case.serial_line(1)
+    program = case.start("Bathyra.exe")
+    case.wait_window(FORM)
+    caption = Caption(case)
+    rect = case.info(FORM)["rect"]
+    case.probe("set-text", FORM, IDS["cPort"], "1")
+    case.probe("set-text", FORM, IDS["cBaud"], "4800")
+    case.probe("click", FORM, IDS["bStart"])
+    line.wait_ready(20)
+    # Depths exact in binary, so that the host's log shows them as sent.
+    depths = [f"{1 + i * 0.25:g}" for i in range(30)]
+    send_depths(case, line, depths[:10])
+    title_before = case.caption(FORM)
+    check("Depth = " in title_before, f"title {title_before!r} during the run")
+
+    # Rolled up while sentences arrive.
+    for depth in depths[10:15]:
+        line.write(f"$SDDBT,,f,{depth},M,,F\r\n".encode())
+    click(case, *caption.button_centre(rect))
+    send_depths(case, line, depths[15:20])
+    wait_region(case, strip_region(case, caption, width_of(rect)), "rolled up during the run")
+    title_rolled = case.caption(FORM)
+    check(title_rolled != title_before and "Depth = " in title_rolled,
+          f"title {title_rolled!r} after more depths (was {title_before!r})")
+    xdotool(case, "mousemove", "--sync", rect[0] + 40, rect[1] + 10)
+    check_glyph(case, caption, rect, "rolled-during-run", up_filled=False)
+
+    click(case, *caption.button_centre(rect))
+    send_depths(case, line, depths[20:])
+    wait_region(case, "none", "rolled down during the run")
+    check_equal(depth_calls(case)[-len(depths):], depths, "depths handed to the host, in order")
+    check(case.caption(FORM) != title_rolled, "the title stopped following the depth")
+    memo = case.control_text(FORM, IDS["Memo1"])
+    check_equal(memo.count("$SDDBT"), len(depths), "sentences in the raw-data log")
+    case.probe("click", FORM, IDS["bStop"])
     close(case, program)

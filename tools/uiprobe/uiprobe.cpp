@@ -377,14 +377,25 @@ int cmdWaitText(const Args& a) {
     return kOk;
 }
 
+int sendText(HWND w, const std::wstring& text) {
+    DWORD_PTR res = 0;
+    if (!SendMessageTimeoutW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, kAnswerMs,
+                             &res))
+        return kNoAnswer;
+    return kOk;
+}
+
 int cmdSetText(const Args& a) {
     HWND ctl = nullptr;
     if (int rc = withControl(a, ctl)) return rc;
-    DWORD_PTR res = 0;
-    if (!SendMessageTimeoutW(ctl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a[2].c_str()),
-                             SMTO_ABORTIFHUNG, kAnswerMs, &res))
-        return kNoAnswer;
-    return kOk;
+    return sendText(ctl, a[2]);
+}
+
+// The title as the program itself sets it: WM_SETTEXT to the top-level window.
+int cmdSetCaption(const Args& a) {
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    return sendText(w, a[1]);
 }
 
 // A plain integer answer, so it needs no marshalling across processes.
@@ -596,6 +607,7 @@ const Command kCommands[] = {
     {L"text", 2, cmdText, "text <class> <control id>"},
     {L"wait-text", 3, cmdWaitText, "wait-text <class> <control id> <substring> [timeout ms]"},
     {L"set-text", 3, cmdSetText, "set-text <class> <control id> <text>"},
+    {L"set-caption", 2, cmdSetCaption, "set-caption <class> <text>"},
     {L"limit-text", 2, cmdLimitText, "limit-text <class> <control id>   -> EM_GETLIMITTEXT, unsigned decimal"},
     {L"click", 2, cmdClick, "click <class> <control id>"},
     {L"select-tab", 3, cmdSelectTab, "select-tab <class> <tab control id> <page index>"},

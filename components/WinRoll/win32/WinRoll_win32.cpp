@@ -187,8 +187,12 @@ void TWinRoller::OwnerWndProc(vcl::TMessage& m) {
         PaintFrame(m);
         return;
     case WM_NCACTIVATE:
+    case WM_SETTEXT:
+        // Both redraw the caption directly, without a WM_NCPAINT: a new
+        // title (each depth) would otherwise wipe the button.
         CallPrevWndProc(m);
         PaintButton();
+        if (m.Msg == WM_SETTEXT && FRoller) PostMessageA(AsWindow(FOwnerWnd), WM_ROLLEREDGE, 0, 0);
         return;
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
