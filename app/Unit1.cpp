@@ -122,6 +122,13 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
 
     PageControl1->SetActivePage(TabSheet1);
 
+    // Made last: it takes the form's window, made now with the form's
+    // bounds and styles as set above.
+    WinRoller1 = new winroll::TWinRoller(this);
+    WinRoller1->SetName("WinRoller1");
+    WinRoller1->SetEnabled(true);
+    WinRoller1->SetRemainHeight(0);
+
     OnCreate = [this](vcl::TObject* sender) { FormCreate(sender); };
     OnDestroy = [this](vcl::TObject* sender) { FormDestroy(sender); };
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "components/CommPort/CommPort.h"
+#include "components/WinRoll/WinRoll.h"
 #include "framework/Forms.h"
 
 namespace unit1 {
@@ -26,6 +27,7 @@ public:
     vcl::TPanel* Panel3;
     vcl::TEdit* Edit1;
     vcl::TMemo* Memo1;
+    winroll::TWinRoller* WinRoller1;
     vcl::TEdit* cBaud;
     vcl::TLabel* Label5;
     vcl::TEdit* cPort;

@@ -63,6 +63,7 @@ public:
     void SetBounds(int left, int top, int width, int height);
     void SetLeft(int left) { SetBounds(left, bounds_.Top, bounds_.Width, bounds_.Height); }
     void SetTop(int top) { SetBounds(bounds_.Left, top, bounds_.Width, bounds_.Height); }
+    void SetWidth(int width) { SetBounds(bounds_.Left, bounds_.Top, width, bounds_.Height); }
 
     TAlign Align() const { return align_; }
     void SetAlign(TAlign align);

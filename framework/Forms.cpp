@@ -1,5 +1,7 @@
 #include "framework/Forms.h"
 
+#include <utility>
+
 #include "framework/Dialogs.h"
 
 namespace vcl {
@@ -37,6 +39,22 @@ void TForm::DoDestroy() {
     } catch (const std::exception& error) {
         Application->ShowException(error);
     }
+}
+
+void TApplication::HookMainWindow(const void* owner, TWindowHook hook) {
+    hooks_.emplace_back(owner, std::move(hook));
+}
+
+void TApplication::UnhookMainWindow(const void* owner) {
+    std::erase_if(hooks_, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+bool TApplication::RunMainWindowHooks(TMessage& message) {
+    // A hook may unhook itself or others while it runs.
+    const auto hooks = hooks_;
+    for (const auto& [owner, hook] : hooks)
+        if (hook(message)) return true;
+    return false;
 }
 
 void TApplication::ShowException(const std::exception& error) { ShowErrorMessage(error.what()); }

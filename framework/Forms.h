@@ -2,16 +2,40 @@
 // Forms, the application object and the screen.
 //
 // Thread contract: everything here belongs to the main thread.
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "framework/Controls.h"
+#include "framework/Messages.h"
 
 namespace vcl {
 
 enum class TFormStyle { fsNormal, fsStayOnTop, fsMDIChild };
-enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+
+enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+
+// The standard caption buttons a form asks for.
+class TBorderIcons {
+public:
+    TBorderIcons(std::initializer_list<TBorderIcon> icons) {
+        for (TBorderIcon icon : icons) bits_ |= Bit(icon);
+    }
+    bool Contains(TBorderIcon icon) const { return (bits_ & Bit(icon)) != 0; }
+    bool operator==(const TBorderIcons&) const = default;
+
+private:
+    static unsigned Bit(TBorderIcon icon) { return 1u << static_cast<unsigned>(icon); }
+    unsigned bits_ = 0;
+};
+
+struct TPoint {
+    int X = 0, Y = 0;
+    bool operator==(const TPoint&) const = default;
+};
 
 class TForm : public TWinControl {
 public:
@@ -23,6 +47,7 @@ public:
 
     TFormStyle FormStyle = TFormStyle::fsNormal;
     TBorderStyle BorderStyle = TBorderStyle::bsSizeable;
+    TBorderIcons BorderIcons{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize};
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
@@ -45,11 +70,22 @@ public:
     // The platform's window of this form, 0 while it has none.
     std::uintptr_t Handle() const { return handle_; }
     void SetHandle(std::uintptr_t handle) { handle_ = handle; }
+    // The form's window, made now (hidden, at the form's bounds and styles)
+    // when it has none yet; 0 where the platform has no windows.
+    std::uintptr_t HandleNeeded();
+
+    // A point in the client area in screen coordinates.
+    TPoint ClientToScreen(TPoint point) const;
+    // The MDI client window of an MDI parent form; the framework makes none.
+    std::uintptr_t ClientHandle() const { return 0; }
 
 private:
     Frame frame_;
     std::uintptr_t handle_ = 0;
 };
+
+// Sees the application window's messages before it does; true when handled.
+using TWindowHook = std::function<bool(TMessage& message)>;
 
 class TApplication {
 public:
@@ -95,6 +131,15 @@ public:
     // synchronised calls, then returns.
     void ProcessMessages();
 
+    // The application's own window (never shown), 0 where there is none.
+    std::uintptr_t Handle() const;
+
+    // Hooks are identified by their owner; each message goes to the hooks in
+    // registration order until one handles it.
+    void HookMainWindow(const void* owner, TWindowHook hook);
+    void UnhookMainWindow(const void* owner);
+    bool RunMainWindowHooks(TMessage& message);
+
     // Shows an error that a handler let escape, in the framework's error box.
     void ShowException(const std::exception& error);
 
@@ -113,6 +158,7 @@ private:
     std::string exeName_;
     bool terminated_ = false;
     std::unique_ptr<TForm> mainForm_;
+    std::vector<std::pair<const void*, TWindowHook>> hooks_;
 };
 
 struct TScreen {

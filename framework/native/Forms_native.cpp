@@ -13,6 +13,17 @@ void TApplication::Initialize() {
 
 void TApplication::CreateFormWindows(TForm&) {}
 
+std::uintptr_t TApplication::Handle() const { return 0; }
+
+std::uintptr_t TForm::HandleNeeded() { return Handle(); }
+
+// As a window with the form's frame split evenly left and right and the
+// caption's share on top would place it.
+TPoint TForm::ClientToScreen(TPoint point) const {
+    const int side = FrameSize().Width / 2;
+    return {Left() + side + point.X, Top() + FrameSize().Height - side + point.Y};
+}
+
 void TApplication::ProcessMessages() {
     CheckSynchronize();
     native::RunProcessMessagesHook();

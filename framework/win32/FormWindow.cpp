@@ -43,22 +43,51 @@ void RegisterFormClass(const std::string& name, WNDPROC procedure) {
     if (!RegisterClassExA(&wc)) throw Exception("Error creating window class");
 }
 
+// The caption buttons follow BorderIcons as far as the border style has them:
+// dialogs and tool windows offer no minimise or maximise button.
+DWORD IconStyleOf(const TForm& form) {
+    const TBorderIcons& icons = form.BorderIcons;
+    if (!icons.Contains(TBorderIcon::biSystemMenu)) return 0;
+    DWORD style = WS_SYSMENU;
+    const bool boxes = form.BorderStyle == TBorderStyle::bsSingle || form.BorderStyle == TBorderStyle::bsSizeable;
+    if (boxes && icons.Contains(TBorderIcon::biMinimize)) style |= WS_MINIMIZEBOX;
+    if (boxes && icons.Contains(TBorderIcon::biMaximize)) style |= WS_MAXIMIZEBOX;
+    return style;
+}
+
 DWORD WindowStyleOf(const TForm& form) {
     switch (form.BorderStyle) {
     case TBorderStyle::bsNone:
         return WS_POPUP | WS_CLIPCHILDREN;
     case TBorderStyle::bsSingle:
-        return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+    case TBorderStyle::bsToolWindow:
+        return WS_OVERLAPPED | WS_CAPTION | IconStyleOf(form) | WS_CLIPCHILDREN;
     case TBorderStyle::bsDialog:
-        return WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
+        return WS_POPUP | WS_CAPTION | IconStyleOf(form) | DS_MODALFRAME | WS_CLIPCHILDREN;
     case TBorderStyle::bsSizeable:
+    case TBorderStyle::bsSizeToolWin:
         break;
     }
-    return WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    return WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | IconStyleOf(form) | WS_CLIPCHILDREN;
 }
 
 DWORD ExStyleOf(const TForm& form) {
-    DWORD exStyle = form.BorderStyle == TBorderStyle::bsDialog ? WS_EX_DLGMODALFRAME : 0;
+    DWORD exStyle = 0;
+    switch (form.BorderStyle) {
+    case TBorderStyle::bsDialog:
+        exStyle = WS_EX_DLGMODALFRAME;
+        break;
+    case TBorderStyle::bsToolWindow:
+    case TBorderStyle::bsSizeToolWin:
+        exStyle = WS_EX_TOOLWINDOW;
+        break;
+    default:
+        break;
+    }
+    const TBorderIcons& icons = form.BorderIcons;
+    const bool noBoxes = !(IconStyleOf(form) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    if (icons.Contains(TBorderIcon::biSystemMenu) && icons.Contains(TBorderIcon::biHelp) && noBoxes)
+        exStyle |= WS_EX_CONTEXTHELP;
     if (form.FormStyle == TFormStyle::fsStayOnTop) exStyle |= WS_EX_TOPMOST;
     return exStyle;
 }

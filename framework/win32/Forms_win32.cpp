@@ -25,8 +25,10 @@ constexpr UINT kSynchronizeMessage = WM_APP + 1;
 win32::UniqueWindow applicationWindow;
 
 LRESULT CALLBACK ApplicationWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != kSynchronizeMessage) return DefWindowProcA(window, message, wParam, lParam);
     try {
+        TMessage hooked{message, wParam, lParam, 0};
+        if (Application->RunMainWindowHooks(hooked)) return hooked.Result;
+        if (message != kSynchronizeMessage) return DefWindowProcA(window, message, wParam, lParam);
         CheckSynchronize();
     } catch (const std::exception& error) {
         Application->ShowException(error);
@@ -102,12 +104,28 @@ void TApplication::Initialize() {
         SetSynchronizeWakeHook([window] { PostMessageA(window, kSynchronizeMessage, 0, 0); });
 }
 
+std::uintptr_t TApplication::Handle() const { return reinterpret_cast<std::uintptr_t>(applicationWindow.Get()); }
+
+std::uintptr_t TForm::HandleNeeded() {
+    if (!Handle()) {
+        auto peer = std::make_unique<win32::FormPeer>(*this);
+        HWND window = peer->Handle();
+        AttachPeer(std::move(peer));
+        SetHandle(reinterpret_cast<std::uintptr_t>(window));
+    }
+    return Handle();
+}
+
+TPoint TForm::ClientToScreen(TPoint point) const {
+    POINT p{point.X, point.Y};
+    ::ClientToScreen(reinterpret_cast<HWND>(Handle()), &p);
+    return {p.x, p.y};
+}
+
+// A component may have made the form's window already, while it was built.
 void TApplication::CreateFormWindows(TForm& form) {
-    auto peer = std::make_unique<win32::FormPeer>(form);
-    win32::FormPeer& formPeer = *peer;
-    HWND window = formPeer.Handle();
-    form.AttachPeer(std::move(peer));
-    form.SetHandle(reinterpret_cast<std::uintptr_t>(window));
+    HWND window = reinterpret_cast<HWND>(form.HandleNeeded());
+    auto& formPeer = static_cast<win32::FormPeer&>(*form.Peer());
     formPeer.TakeWindowSize(window, false);
     win32::CreateChildWindows(form, window, formPeer.Fonts());
 }

@@ -33,24 +33,36 @@ private:
     HWND window_ = nullptr;
 };
 
-class UniqueFont {
+// A GDI object made here (font, bitmap, pen, region), deleted with its owner.
+// Release() hands it on, as to SetWindowRgn, which then owns the region.
+template <class Handle>
+class UniqueGdiObject {
 public:
-    explicit UniqueFont(HFONT font) : font_(font) {}
-    ~UniqueFont() {
-        if (font_) DeleteObject(font_);
+    explicit UniqueGdiObject(Handle object) : object_(object) {}
+    ~UniqueGdiObject() {
+        if (object_) DeleteObject(object_);
     }
-    UniqueFont(UniqueFont&& other) noexcept : font_(std::exchange(other.font_, nullptr)) {}
-    UniqueFont& operator=(UniqueFont&&) = delete;
-    HFONT Get() const { return font_; }
+    UniqueGdiObject(UniqueGdiObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    UniqueGdiObject& operator=(UniqueGdiObject&&) = delete;
+    Handle Get() const { return object_; }
+    Handle Release() { return std::exchange(object_, nullptr); }
 
 private:
-    HFONT font_;
+    Handle object_;
 };
 
-// The DC of a window (or of the screen for a null window); ReleaseDC needs both.
+using UniqueFont = UniqueGdiObject<HFONT>;
+using UniqueBitmap = UniqueGdiObject<HBITMAP>;
+using UniquePen = UniqueGdiObject<HPEN>;
+using UniqueRegion = UniqueGdiObject<HRGN>;
+
+// The DC of a window (or of the screen for a null window); ReleaseDC needs
+// both. The whole-window DC (GetWindowDC) reaches the frame and caption too.
 class WindowDC {
 public:
-    explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+    enum Area { Client, WholeWindow };
+    explicit WindowDC(HWND window, Area area = Client)
+        : window_(window), dc_(area == WholeWindow ? GetWindowDC(window) : GetDC(window)) {}
     ~WindowDC() {
         if (dc_) ReleaseDC(window_, dc_);
     }
@@ -61,6 +73,36 @@ public:
 private:
     HWND window_;
     HDC dc_;
+};
+
+// A memory DC compatible with another.
+class MemoryDC {
+public:
+    explicit MemoryDC(HDC compatible) : dc_(CreateCompatibleDC(compatible)) {}
+    ~MemoryDC() {
+        if (dc_) DeleteDC(dc_);
+    }
+    MemoryDC(const MemoryDC&) = delete;
+    MemoryDC& operator=(const MemoryDC&) = delete;
+    HDC Get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+// A library loaded for the routine that needs it.
+class LoadedModule {
+public:
+    explicit LoadedModule(const char* name) : module_(LoadLibraryA(name)) {}
+    ~LoadedModule() {
+        if (module_) FreeLibrary(module_);
+    }
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+    HMODULE Get() const { return module_; }
+
+private:
+    HMODULE module_;
 };
 
 // A GDI object selected into a DC, selected back out when the guard leaves scope.

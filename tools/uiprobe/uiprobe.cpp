@@ -251,6 +251,35 @@ int cmdRect(const Args& a) {
     return kOk;
 }
 
+// The window region in window coordinates: "none" when the window has none,
+// else its kind (simple or complex) and bounding box.
+int cmdRegion(const Args& a) {
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    GdiObject region(CreateRectRgn(0, 0, 0, 0));
+    const int kind = GetWindowRgn(w, static_cast<HRGN>(region.get()));
+    if (kind == ERROR) {
+        line("none");
+        return kOk;
+    }
+    RECT box{};
+    GetRgnBox(static_cast<HRGN>(region.get()), &box);
+    line(std::string(kind == SIMPLEREGION ? "simple " : kind == COMPLEXREGION ? "complex " : "empty ") +
+         rectText(box, ' '));
+    return kOk;
+}
+
+// The caption metrics, one "NAME value" a line.
+int cmdMetrics(const Args&) {
+    const std::pair<const char*, int> metrics[] = {
+        {"SM_CXFRAME", SM_CXFRAME},     {"SM_CYFRAME", SM_CYFRAME}, {"SM_CXDLGFRAME", SM_CXDLGFRAME},
+        {"SM_CYDLGFRAME", SM_CYDLGFRAME}, {"SM_CXSIZE", SM_CXSIZE},   {"SM_CYSIZE", SM_CYSIZE},
+        {"SM_CYCAPTION", SM_CYCAPTION},
+    };
+    for (const auto& [name, index] : metrics) line(std::string(name) + " " + std::to_string(GetSystemMetrics(index)));
+    return kOk;
+}
+
 struct Counter {
     std::wstring cls;
     int count;
@@ -358,14 +387,25 @@ int cmdWaitText(const Args& a) {
     return kOk;
 }
 
+int sendText(HWND w, const std::wstring& text) {
+    DWORD_PTR res = 0;
+    if (!SendMessageTimeoutW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, kAnswerMs,
+                             &res))
+        return kNoAnswer;
+    return kOk;
+}
+
 int cmdSetText(const Args& a) {
     HWND ctl = nullptr;
     if (int rc = withControl(a, ctl)) return rc;
-    DWORD_PTR res = 0;
-    if (!SendMessageTimeoutW(ctl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a[2].c_str()),
-                             SMTO_ABORTIFHUNG, kAnswerMs, &res))
-        return kNoAnswer;
-    return kOk;
+    return sendText(ctl, a[2]);
+}
+
+// The title as the program itself sets it: WM_SETTEXT to the top-level window.
+int cmdSetCaption(const Args& a) {
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    return sendText(w, a[1]);
 }
 
 // A plain integer answer, so it needs no marshalling across processes.
@@ -569,12 +609,15 @@ const Command kCommands[] = {
     {L"caption", 1, cmdCaption, "caption <class>"},
     {L"rect", 1, cmdRect, "rect <class>                      -> left top right bottom"},
     {L"info", 1, cmdInfo, "info <class>"},
+    {L"metrics", 0, cmdMetrics, "metrics                           -> NAME value, caption metrics"},
+    {L"region", 1, cmdRegion, "region <class>                    -> none | simple|complex|empty left top right bottom"},
     {L"count", 1, cmdCount, "count <class>                     -> top-level windows, hidden ones too"},
     {L"move", 3, cmdMove, "move <class> <left> <top>"},
     {L"resize", 3, cmdResize, "resize <class> <width> <height>   (outer size; the position stays)"},
     {L"text", 2, cmdText, "text <class> <control id>"},
     {L"wait-text", 3, cmdWaitText, "wait-text <class> <control id> <substring> [timeout ms]"},
     {L"set-text", 3, cmdSetText, "set-text <class> <control id> <text>"},
+    {L"set-caption", 2, cmdSetCaption, "set-caption <class> <text>"},
     {L"limit-text", 2, cmdLimitText, "limit-text <class> <control id>   -> EM_GETLIMITTEXT, unsigned decimal"},
     {L"click", 2, cmdClick, "click <class> <control id>"},
     {L"control-rect", 2, cmdControlRect, "control-rect <class> <control id> -> left top right bottom, screen"},

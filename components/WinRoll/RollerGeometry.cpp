@@ -1,0 +1,68 @@
+#include "components/WinRoll/RollerGeometry.h"
+
+namespace winroll {
+
+using vcl::TBorderIcon;
+using vcl::TBorderStyle;
+
+RollerRect CalcButtonRect(TBorderStyle style, const vcl::TBorderIcons& icons, const CaptionMetrics& m) {
+    if (style == TBorderStyle::bsNone) return {};
+    const bool small = style == TBorderStyle::bsToolWindow || style == TBorderStyle::bsSizeToolWin;
+    const bool sizeable = style == TBorderStyle::bsSizeable || style == TBorderStyle::bsSizeToolWin;
+    const int cx = small ? m.CxSmSize : m.CxSize;
+    const int cy = small ? m.CySmSize : m.CySize;
+    int inset = (sizeable ? m.CxFrame : m.CxDlgFrame) + 2;
+    const int top = (sizeable ? m.CyFrame : m.CyDlgFrame) + 2;
+    if (icons.Contains(TBorderIcon::biSystemMenu)) {
+        inset += cx + 2;  // the close button; a tool window has no other
+        const bool boxes = icons.Contains(TBorderIcon::biMinimize) || icons.Contains(TBorderIcon::biMaximize);
+        if (!small && style != TBorderStyle::bsDialog && boxes)
+            inset += 2 * m.CxSize - 6;  // minimise and maximise, drawn as a pair
+        else if (!small && icons.Contains(TBorderIcon::biHelp))
+            inset += m.CxSize - 4;
+    }
+    return {-inset - cx - 3, top, -inset, top + cy - 4};
+}
+
+int RolledHeight(TBorderStyle style, const CaptionMetrics& m, int remainHeight) {
+    if (style == TBorderStyle::bsToolWindow || style == TBorderStyle::bsSizeToolWin)
+        return m.CySmCaption + m.CyFrame + 2 + remainHeight;
+    return m.CyCaption + m.CyDlgFrame + 3 + remainHeight;
+}
+
+RollerRect ButtonInWindow(const RollerRect& button, int windowWidth) {
+    return {button.Left + windowWidth, button.Top, button.Right + windowWidth, button.Bottom};
+}
+
+vcl::TPoint PointOfLParam(std::intptr_t lParam) {
+    const auto bits = static_cast<std::uint32_t>(lParam);
+    return {static_cast<std::int16_t>(bits & 0xFFFF), static_cast<std::int16_t>(bits >> 16)};
+}
+
+bool Contains(const RollerRect& rect, vcl::TPoint p) {
+    return p.X >= rect.Left && p.X < rect.Right && p.Y >= rect.Top && p.Y < rect.Bottom;
+}
+
+bool ArrowFilled(bool up, bool rolled) { return up != rolled; }
+
+ArrowOutline ArrowOf(bool up, bool filled, int offset, bool pressed, const RollerRect& local) {
+    const int o = offset + (pressed ? 1 : 0);
+    const int x1 = local.Left + 1 + o, x2 = local.Right - 3 + o;
+    const int y1 = local.Top + o, y2 = local.Bottom + o;
+    const int cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    // Towards the tip is up (-1) for the up arrow.
+    const int tipward = up ? -1 : 1;
+    const int base = up ? cy - 2 : cy;
+    vcl::TPoint p0{cx - 3, base}, p1{cx, base + 3 * tipward}, p2{cx + 3, base};
+    if (filled) return {true, {p0, p1, p2}, {}};
+    ArrowOutline outline;
+    p2 = {p2.X + 1, p2.Y - tipward};
+    outline.first = {p0, p1, p2};
+    p0.X += 1;
+    p1.Y -= tipward;
+    p2.X -= 1;
+    outline.second = {p0, p1, p2};
+    return outline;
+}
+
+}  // namespace winroll

@@ -1,0 +1,45 @@
+// Windowless platform layer: no window procedure is installed; the window
+// steps are recorded. The owner's window width is its form's.
+#include <string>
+
+#include "components/WinRoll/WinRoll.h"
+#include "components/WinRoll/native/RollerSteps.h"
+
+namespace winroll {
+
+namespace native {
+
+std::vector<std::string>& RollerSteps() {
+    static std::vector<std::string> steps;
+    return steps;
+}
+
+CaptionMetrics& NativeCaptionMetrics() {
+    static CaptionMetrics metrics;
+    return metrics;
+}
+
+}  // namespace native
+
+void TWinRoller::InstallWndProc() {}
+
+void TWinRoller::RestoreWndProc() {}
+
+CaptionMetrics TWinRoller::SystemMetrics() const { return native::NativeCaptionMetrics(); }
+
+int TWinRoller::WindowWidth() const { return OwnerForm().Width(); }
+
+void TWinRoller::SetRollRegion(int width, int height) {
+    native::RollerSteps().push_back("region " + std::to_string(width) + " " + std::to_string(height));
+}
+
+void TWinRoller::RemoveRollRegion() {
+    const vcl::TForm& form = OwnerForm();
+    native::RollerSteps().push_back("region above " + std::to_string(form.Width()) + " " +
+                                    std::to_string(-form.Height()));
+    native::RollerSteps().push_back("no region");
+}
+
+void TWinRoller::PaintButton() { native::RollerSteps().push_back("paint"); }
+
+}  // namespace winroll

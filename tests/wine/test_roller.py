@@ -1,0 +1,256 @@
+"""The roll button in Bathyra's caption, under Wine with real mouse input on
+a frame that Wine draws itself: rolling up to the caption strip and down
+again, presses that must not roll, double clicks, a resize while rolled up
+and a roll while depths flow."""
+
+import os
+import re
+import subprocess
+
+from harness import check, check_equal, control_ids, poll, wine_test
+
+FORM = "TForm1"
+HOST = "KelmapStandIn"
+IDS = control_ids()
+POSITION = "[System]\nLeft=200\nTop=150\nBaud Rate=4800\nCom Port=1\n"
+
+
+def xdotool(case, *args):
+    subprocess.run(["xdotool", *map(str, args)], env={**os.environ, "DISPLAY": case.session.display.name},
+                   check=True, capture_output=True, timeout=30)
+
+
+def metrics(case):
+    return {name: int(value) for name, value in (l.split() for l in case.probe("metrics"))}
+
+
+class Caption:
+    """Where the roll button of a sizeable window with the default caption
+    buttons lies, from the system's metrics, and the rolled strip's height."""
+
+    def __init__(self, case):
+        m = metrics(case)
+        inset = m["SM_CXFRAME"] + 3 * m["SM_CXSIZE"] - 2
+        top = m["SM_CYFRAME"] + 2
+        self.button = (-inset - m["SM_CXSIZE"] - 3, top, -inset, top + m["SM_CYSIZE"] - 4)
+        self.strip = m["SM_CYCAPTION"] + m["SM_CYDLGFRAME"] + 3
+
+    def button_on_screen(self, rect):
+        """(left, top, right, bottom) of the button for the window's screen rectangle."""
+        left, top, right, _ = rect
+        b = self.button
+        return (right + b[0], top + b[1], right + b[2], top + b[3])
+
+    def button_centre(self, rect):
+        left, top, right, bottom = self.button_on_screen(rect)
+        return (left + right) // 2, (top + bottom) // 2
+
+
+def start(case):
+    case.install()
+    case.write_ini(POSITION)
+    program = case.start("Bathyra.exe")
+    case.wait_window(FORM)
+    # The window is up and painted once its caption answers.
+    case.caption(FORM)
+    return program, Caption(case), case.info(FORM)["rect"]
+
+
+def region(case):
+    return case.probe("region", FORM)[0]
+
+
+def wait_region(case, expected, what):
+    poll(lambda: region(case) == expected, 10, f"{what}: window region {expected!r}, last {region(case)!r}")
+
+
+def strip_region(case, caption, width):
+    return f"simple 0 0 {width} {caption.strip}"
+
+
+def click(case, x, y):
+    xdotool(case, "mousemove", "--sync", x, y, "click", 1)
+
+
+def width_of(rect):
+    return rect[2] - rect[0]
+
+
+WS_MAXIMIZE = 0x01000000
+
+
+def maximised(case):
+    return int(case.info(FORM)["style"], 16) & WS_MAXIMIZE != 0
+
+
+def pixel(image, x, y):
+    """(r, g, b) of one pixel of a saved screenshot."""
+    done = subprocess.run(["convert", str(image), "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                          capture_output=True, check=True, timeout=30)
+    hex_colour = re.search(r"\s#([0-9A-Fa-f]{6})", done.stdout.decode()).group(1)
+    return tuple(int(hex_colour[i:i + 2], 16) for i in (0, 2, 4))
+
+
+def glyph_points(caption):
+    """Inside the up arrow and inside the down arrow, in button coordinates:
+    black when that arrow is filled, the face colour when it is hollow."""
+    left, top, right, bottom = caption.button
+    cx = (1 + (right - left) - 3) // 2
+    cy = (bottom - top) // 2
+    return (cx, cy - 3), (cx, cy + 1)
+
+
+def check_glyph(case, caption, rect, label, up_filled):
+    """Screenshot of the window; the arrows' insides checked by pixels."""
+    shot = case.screenshot(label, rect)
+    bx, by, _, _ = caption.button_on_screen(rect)
+    bx, by = bx - rect[0], by - rect[1]
+    black = (0, 0, 0)
+    (ux, uy), (dx, dy) = glyph_points(caption)
+    up, down = pixel(shot, bx + ux, by + uy), pixel(shot, bx + dx, by + dy)
+    check((up == black) == up_filled, f"{label}: inside of the up arrow is {up} in {shot}")
+    check((down == black) != up_filled, f"{label}: inside of the down arrow is {down} in {shot}")
+    return shot
+
+
+@wine_test(timeout=120)
+def test_click_rolls_up_and_down(case):
+    program, caption, rect = start(case)
+    check_equal(region(case), "none", "region before any click")
+    click(case, *caption.button_centre(rect))
+    wait_region(case, strip_region(case, caption, width_of(rect)), "after the first click")
+    check_equal(case.info(FORM)["rect"], rect, "window rectangle after rolling up")
+    click(case, *caption.button_centre(rect))
+    wait_region(case, "none", "after the second click")
+    check_equal(case.info(FORM)["rect"], rect, "window rectangle after rolling down")
+    close(case, program)
+
+
+def close(case, program):
+    case.probe("close", FORM)
+    check_equal(program.wait(20), 0, "exit code")
+
+
+@wine_test(timeout=120)
+def test_button_face_shows_the_way_of_the_next_roll(case):
+    program, caption, rect = start(case)
+    # Unrolled: the up arrow filled, the down arrow hollow; rolled: the reverse.
+    check_glyph(case, caption, rect, "unrolled", up_filled=True)
+    click(case, *caption.button_centre(rect))
+    wait_region(case, strip_region(case, caption, width_of(rect)), "after the click")
+    # The pointer stays off the glyph for the picture.
+    xdotool(case, "mousemove", "--sync", rect[0] + 40, rect[1] + 10)
+    check_glyph(case, caption, rect, "rolled", up_filled=False)
+    close(case, program)
+
+
+@wine_test(timeout=120)
+def test_button_stays_when_the_title_changes(case):
+    program, caption, rect = start(case)
+    click(case, *caption.button_centre(rect))
+    wait_region(case, strip_region(case, caption, width_of(rect)), "after the click")
+    xdotool(case, "mousemove", "--sync", rect[0] + 40, rect[1] + 10)
+    # The default handling of a new title repaints the whole caption.
+    case.probe("set-caption", FORM, "Bathyra 2.01 - Depth = 12.5 m")
+    check_equal(case.caption(FORM), "Bathyra 2.01 - Depth = 12.5 m", "caption")
+    check_glyph(case, caption, rect, "rolled-new-title", up_filled=False)
+    close(case, program)
+
+
+@wine_test(timeout=120)
+def test_press_dragged_off_the_button_does_not_roll(case):
+    program, caption, rect = start(case)
+    x, y = caption.button_centre(rect)
+    xdotool(case, "mousemove", "--sync", x, y, "mousedown", 1)
+    xdotool(case, "mousemove", "--sync", x, y + 60)
+    xdotool(case, "mouseup", 1)
+    # A later click still rolls: the press above left no capture or tracking behind.
+    click(case, x, y)
+    wait_region(case, strip_region(case, caption, width_of(rect)), "after a press dragged off and a click")
+    check_equal(case.info(FORM)["rect"], rect, "window rectangle")
+    close(case, program)
+
+
+@wine_test(timeout=120)
+def test_double_clicks_on_button_and_caption(case):
+    program, caption, rect = start(case)
+    x, y = caption.button_centre(rect)
+    # Two clicks: up, then down again; never a maximised window.
+    xdotool(case, "mousemove", "--sync", x, y, "click", "--repeat", 2, "--delay", 80, 1)
+    wait_region(case, "none", "after a double click on the button")
+    check(not maximised(case), "a double click on the button maximised the window")
+    check_equal(case.info(FORM)["rect"], rect, "window rectangle after a double click on the button")
+    # Elsewhere on the caption the double click is the system's.
+    xdotool(case, "mousemove", "--sync", rect[0] + 80, y, "click", "--repeat", 2, "--delay", 80, 1)
+    poll(lambda: maximised(case), 10, "a double click on the caption to maximise the window")
+    close(case, program)
+
+
+@wine_test(timeout=120)
+def test_resize_while_rolled_up_keeps_the_strip(case):
+    program, caption, rect = start(case)
+    click(case, *caption.button_centre(rect))
+    wait_region(case, strip_region(case, caption, width_of(rect)), "after rolling up")
+    case.probe("resize", FORM, 520, 300)
+    wait_region(case, strip_region(case, caption, 520), "after the resize")
+    # The button moved with the right edge and still rolls down.
+    click(case, *caption.button_centre(case.info(FORM)["rect"]))
+    wait_region(case, "none", "after rolling down")
+    close(case, program)
+
+
+def depth_calls(case):
+    return [c.args[0] for c in case.host_calls() if c.name == "kelSetDepth"]
+
+
+def send_depths(case, line, depths):
+    """One DBT sentence per depth; waits until the host has every one so far."""
+    before = len(depth_calls(case))
+    for depth in depths:
+        line.write(f"$SDDBT,,f,{depth},M,,F\r\n".encode())
+    poll(lambda: len(depth_calls(case)) >= before + len(depths), 20,
+         f"{before + len(depths)} kelSetDepth calls, got {len(depth_calls(case))}")
+
+
+@wine_test(timeout=180)
+def test_roll_during_a_run_loses_nothing(case):
+    case.install(kelhost=True)
+    case.write_ini(POSITION)
+    case.start("kelhost.exe")
+    case.wait_window(HOST)
+    line = case.serial_line(1)
+    program = case.start("Bathyra.exe")
+    case.wait_window(FORM)
+    caption = Caption(case)
+    rect = case.info(FORM)["rect"]
+    case.probe("set-text", FORM, IDS["cPort"], "1")
+    case.probe("set-text", FORM, IDS["cBaud"], "4800")
+    case.probe("click", FORM, IDS["bStart"])
+    line.wait_ready(20)
+    # Depths exact in binary, so that the host's log shows them as sent.
+    depths = [f"{1 + i * 0.25:g}" for i in range(30)]
+    send_depths(case, line, depths[:10])
+    title_before = case.caption(FORM)
+    check("Depth = " in title_before, f"title {title_before!r} during the run")
+
+    # Rolled up while sentences arrive.
+    for depth in depths[10:15]:
+        line.write(f"$SDDBT,,f,{depth},M,,F\r\n".encode())
+    click(case, *caption.button_centre(rect))
+    send_depths(case, line, depths[15:20])
+    wait_region(case, strip_region(case, caption, width_of(rect)), "rolled up during the run")
+    title_rolled = case.caption(FORM)
+    check(title_rolled != title_before and "Depth = " in title_rolled,
+          f"title {title_rolled!r} after more depths (was {title_before!r})")
+    xdotool(case, "mousemove", "--sync", rect[0] + 40, rect[1] + 10)
+    check_glyph(case, caption, rect, "rolled-during-run", up_filled=False)
+
+    click(case, *caption.button_centre(rect))
+    send_depths(case, line, depths[20:])
+    wait_region(case, "none", "rolled down during the run")
+    check_equal(depth_calls(case)[-len(depths):], depths, "depths handed to the host, in order")
+    check(case.caption(FORM) != title_rolled, "the title stopped following the depth")
+    memo = case.control_text(FORM, IDS["Memo1"])
+    check_equal(memo.count("$SDDBT"), len(depths), "sentences in the raw-data log")
+    case.probe("click", FORM, IDS["bStop"])
+    close(case, program)
