@@ -33,7 +33,7 @@ void TForm::DoCreate() {
 }
 
 void TForm::DoDestroy() {
-    if (!OnDestroy) return;
+    if (std::exchange(destroyHandled_, true) || !OnDestroy) return;
     try {
         OnDestroy(this);
     } catch (const std::exception& error) {
@@ -58,6 +58,11 @@ bool TApplication::RunMainWindowHooks(TMessage& message) {
 }
 
 void TApplication::ShowException(const std::exception& error) { ShowErrorMessage(error.what()); }
+
+void TApplication::EndSession() {
+    if (mainForm_) mainForm_->DoDestroy();
+    Terminate();
+}
 
 void TApplication::DestroyMainForm() {
     if (!mainForm_) return;

@@ -65,7 +65,7 @@ public:
     // Runs OnCreate / OnDestroy; an error that escapes is shown in the
     // framework's error box and the rest of the handler is skipped.
     void DoCreate();
-    void DoDestroy();
+    void DoDestroy();  // once: a form's shut-down never runs twice
 
     // The platform's window of this form, 0 while it has none.
     std::uintptr_t Handle() const { return handle_; }
@@ -82,6 +82,7 @@ public:
 private:
     Frame frame_;
     std::uintptr_t handle_ = 0;
+    bool destroyHandled_ = false;
 };
 
 // Sees the application window's messages before it does; true when handled.
@@ -150,6 +151,11 @@ public:
 
     // Frees the main form as the end of Run does: OnDestroy, then the form.
     void DestroyMainForm();
+
+    // The user's session ends (logoff, shutdown): the process may be ended as
+    // soon as the platform's notice has been answered, so the main form's
+    // OnDestroy runs now, once; the message loop then ends as on a close.
+    void EndSession();
 
 private:
     void CreateFormWindows(TForm& form);

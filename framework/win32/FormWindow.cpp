@@ -134,6 +134,16 @@ LRESULT FormPeer::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CLOSE:
         Close(window);
         return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;  // nothing to ask the user: the settings are saved at the end
+    case WM_ENDSESSION:
+        // The system ends the process soon after this returns, without the
+        // form's normal destruction, so its shut-down runs here.
+        if (wParam && &form_ == Application->MainForm()) {
+            Application->EndSession();
+            PostQuitMessage(0);
+        }
+        return 0;
     case WM_ACTIVATE:
         if (Activate(window, wParam)) return 0;
         break;

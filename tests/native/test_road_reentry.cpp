@@ -184,4 +184,23 @@ TEST_F(ReentryTest, ShutDownWithTheCloseStillPendingCompletesIt) {
     PumpFor(std::chrono::milliseconds(50));
 }
 
+TEST_F(ReentryTest, TheSessionsEndDuringTheDispatchShutsDownAtOnceAndOnlyOnce) {
+    AtDispatchOfLine(2, [this] {
+        vcl::Application->EndSession();
+        // The process may be ended any time after this: all but the port's
+        // close, which waits for the handler, is done already.
+        EXPECT_EQ(CallsAfterDepth(2), Strings({"kelAPIsetTimeout 200", "kelDepthOff", "kelSetDepth 0"}));
+        EXPECT_NE(ReadSettings().find("Com Port=1"), std::string::npos);
+    });
+    Start();
+    host.calls.clear();
+    Send(Sentences(1, 10));
+    ASSERT_TRUE(PumpUntilClosed());
+    EXPECT_EQ(host.depths, (std::vector<double>{1.5, 2.5, 0}));
+    EXPECT_EQ(closes, 1);
+    DestroyForm();
+    EXPECT_EQ(CallsAfterDepth(2), Strings({"kelAPIsetTimeout 200", "kelDepthOff", "kelSetDepth 0", "port closed"}))
+        << "the form's destruction does not shut down a second time";
+}
+
 }  // namespace

@@ -38,15 +38,13 @@ void FormFixture::TearDown() {
 }
 
 unit1::TForm1& FormFixture::CreateForm() {
-    form = new unit1::TForm1(nullptr);
-    unit1::Form1 = form;
-    form->DoCreate();
+    vcl::Application->CreateForm(unit1::Form1);
+    form = unit1::Form1;
     return *form;
 }
 
 void FormFixture::DestroyForm() {
-    form->DoDestroy();
-    delete form;
+    vcl::Application->DestroyMainForm();
     form = nullptr;
     unit1::Form1 = nullptr;
 }

@@ -17,9 +17,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Builds the form and runs its creation handler, as the application does.
+    // Builds the main form and runs its creation handler, as the program does.
     unit1::TForm1& CreateForm();
-    // Runs the destruction handler and frees the form.
+    // Runs the destruction handler and frees the form, as the end of the
+    // message loop does.
     void DestroyForm();
 
     // The settings file as the program names it (AppDir + "\" + IniName);
