@@ -207,6 +207,16 @@ class PseudoTerminal(unittest.TestCase):
             self.assertEqual((line.lines_sent, line.bytes_sent), (len(lines), len(expected)))
             self.assertAlmostEqual(line.last_depth, 6.29)
 
+    def test_log_lines_end_at_cr_or_lf_only(self):
+        with tempfile.TemporaryDirectory() as folder:
+            log = Path(folder) / "log.nmea"
+            log.write_bytes(b"$A\r\n\r\n  \n$B\x85\x1cC\r$D\xff\n$E")
+            lines = sounder.read_log(log)
+        self.assertEqual(lines, ["$A", "$B\x85\x1cC", "$D\xff", "$E"])
+        with sounder.Sounder() as line:
+            line.write_lines(lines)
+            self.assertEqual(read_exactly(line.slave, line.bytes_sent), b"$A\r\n$B\x85\x1cC\r\n$D\xff\r\n$E\r\n")
+
     def test_command_replays_a_log_and_reports(self):
         lines = ["$SDDBT,7.7,f,2.3,M,1.3,F*05", "", "$SDDPT,5.3,0.4,*79", "\\c:1438489697*00\\$IIDPT,1.26,,*77"]
         expected = b"".join(l.encode() + b"\r\n" for l in lines if l)

@@ -169,9 +169,10 @@ def recorded_time(line: str) -> tuple[float | None, str]:
 
 
 def read_log(path) -> list[str]:
-    """The non-blank lines of an NMEA log, line ends removed."""
+    """The non-blank lines of an NMEA log, split at CR and LF only (every
+    other byte, 0x85 included, is line data), line ends removed."""
     text = Path(path).read_bytes().decode("latin-1")
-    return [line for line in text.splitlines() if line.strip()]
+    return [line for line in re.split(r"[\r\n]", text) if line.strip()]
 
 
 def schedule(lines, pace: str, rate: float = 1.0, baud: int = 4800):
