@@ -19,16 +19,11 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "wine"))
-sys.path.insert(0, str(ROOT / "tools" / "sounder"))
 import harness  # noqa: E402
+import road  # noqa: E402
 import sounder  # noqa: E402
 
-FORM = "TForm1"
-HOST = "KelmapStandIn"
-IDS = harness.control_ids()
-PORT = 1
 BAUD = 4800
-MAIN_PAGE, CONFIG_PAGE, RAW_DATA_PAGE = 0, 1, 2
 
 
 class Feeder:
@@ -69,70 +64,47 @@ class Feeder:
             self.error = e
 
 
-def host_depths(case):
-    return [float(call.args[0]) for call in case.host_calls() if call.name == "kelSetDepth" and call.args]
-
-
-def crop(case, cls):
-    left, top, right, bottom = case.rect(cls)
-    return max(left, 0), max(top, 0), min(right, harness.SCREEN[0]), min(bottom, harness.SCREEN[1])
-
-
-def place_host_beside(case):
-    """Bathyra stays on top; the host goes to its right so both can be seen."""
-    _, top, right, _ = case.rect(FORM)
-    case.probe("move", HOST, right + 20, max(top, 0))
-
-
-def run_unattended(case, bathyra, feeder, seconds, rate):
-    case.probe("select-tab", FORM, IDS["PageControl1"], CONFIG_PAGE)
-    case.probe("set-text", FORM, IDS["cPort"], PORT)
-    case.probe("set-text", FORM, IDS["cBaud"], BAUD)
-    case.probe("click", FORM, IDS["bStart"])
-    harness.poll(feeder.line.reader_present, 20, f"Bathyra to open COM{PORT} after Start")
-    case.probe("select-tab", FORM, IDS["PageControl1"], MAIN_PAGE)
+def run_unattended(rig, feeder, seconds, rate):
+    case, line = rig.case, rig.line
+    rig.press_start(BAUD)
+    rig.select_page(road.MAIN_PAGE)
     wanted = max(1, round(seconds * rate))
     print(f"Start pressed; {wanted} sentences at {rate:g} a second ...", flush=True)
-    harness.poll(lambda: feeder.line.lines_sent >= wanted or feeder.error, seconds * 3 + 30,
+    harness.poll(lambda: line.lines_sent >= wanted or feeder.error, seconds * 3 + 30,
                  f"{wanted} sentences to be written")
     feeder.stop.set()
     feeder.thread.join(30)
     if feeder.error:
         raise feeder.error
-    sent = feeder.line.lines_sent
-    feeder.line.drain(20)
+    line.drain(20)
     # Every sentence of the simulator is a depth sentence: wait for the host to have them all.
     try:
-        harness.poll(lambda: len(host_depths(case)) >= sent, 20, "the host to receive every depth", 0.2)
+        harness.poll(lambda: len(rig.host_depths()) >= line.lines_sent, 20, "the host to receive every depth", 0.2)
     except harness.TestFailure as e:
         print(f"warning: {e}", flush=True)
-    depths = host_depths(case)
-    title = case.caption(FORM)
+    depths = rig.host_depths()
+    title = case.caption(road.FORM)
 
-    shots = [case.screenshot("bathyra-title", crop(case, FORM))]
-    case.probe("select-tab", FORM, IDS["PageControl1"], RAW_DATA_PAGE)
+    shots = [case.screenshot("bathyra-title", rig.crop(road.FORM))]
+    rig.select_page(road.RAW_DATA_PAGE)
     time.sleep(0.5)
-    shots.append(case.screenshot("bathyra-raw-data", crop(case, FORM)))
-    case.probe("select-tab", FORM, IDS["PageControl1"], MAIN_PAGE)
-    shots.append(case.screenshot("host", crop(case, HOST)))
+    shots.append(case.screenshot("bathyra-raw-data", rig.crop(road.FORM)))
+    rig.select_page(road.MAIN_PAGE)
+    shots.append(case.screenshot("host", rig.crop(road.HOST)))
     shots.append(case.screenshot("screen"))
 
-    last_sent = feeder.line.last_depth
+    last_sent = "none" if line.last_depth is None else f"{line.last_depth:.2f} m"
     print("\nsummary", flush=True)
-    print(f"  lines sent:            {sent} ({feeder.line.bytes_sent} bytes) on COM{PORT}")
+    print(f"  lines sent:            {line.lines_sent} ({line.bytes_sent} bytes) on COM{road.PORT}")
     print(f"  depths host received:  {len(depths)}")
-    print(f"  last depth sent:       {'none' if last_sent is None else f'{last_sent:.2f} m'}")
+    print(f"  last depth sent:       {last_sent}")
     print(f"  last depth received:   {f'{depths[-1]:.2f} m' if depths else 'none'}")
     print(f"  Bathyra's title:       {title}")
     print("  screenshots:")
     for shot in shots:
         print(f"    {shot}")
     print(flush=True)
-
-    case.probe("click", FORM, IDS["bStop"])
-    harness.poll(lambda: not feeder.line.reader_present(), 20, f"Bathyra to close COM{PORT} after Stop")
-    case.probe("close", FORM)
-    bathyra.wait(20)
+    rig.press_stop()
 
 
 def main():
@@ -150,45 +122,35 @@ def main():
         os.environ["BATHYRA_USE_DISPLAY"] = "1"
 
     demo = build / "demo"
+    saved = demo / "Bathyra.ini"  # settings persist between demo runs
     harness.install_signal_exits()
-    with harness.Session(build, demo / "screenshots") as session, sounder.Sounder(BAUD) as line:
-        case = harness.Case(session, "demo")
-        try:
-            session.wine.point_port(PORT, line.path)
-            print(f"sounder simulator on {line.path}, mapped to COM{PORT}", flush=True)
-            case.install(kelhost=True)
-            # Settings persist between demo runs.
-            saved = demo / "Bathyra.ini"
-            if saved.is_file():
-                shutil.copy2(saved, case.folder / "Bathyra.ini")
-            host = case.start("kelhost.exe")
-            case.wait_window(HOST)
-            bathyra = case.start("Bathyra.exe")
-            case.wait_window(FORM)
-            place_host_beside(case)
-            lines = sounder.simulated_lines(args.seed, ("SD",), sounder.KINDS, decimals=2)
-            with Feeder(line, lines, args.rate) as feeder:
-                if interactive:
-                    print(f"On the Config page choose port {PORT} and {BAUD} baud, press Start and watch; "
-                          "close Bathyra's window to end the demo.", flush=True)
-                    while bathyra.running():
-                        time.sleep(0.5)
-                    print(f"lines sent: {line.lines_sent}, depths the host received: {len(host_depths(case))}")
-                else:
-                    try:
-                        run_unattended(case, bathyra, feeder, args.seconds, args.rate)
-                    except harness.TestFailure as e:
-                        case.screenshot("failure")
-                        case.keep_files()
-                        sys.exit(f"demo: {e}")
-            case.probe("close", HOST, allowed=(0, 1))
-            host.wait(20)
-            ini = case.folder / "Bathyra.ini"
-            if ini.is_file():
-                shutil.copy2(ini, saved)
-        finally:
-            session.wine.point_port(PORT, session.wine.unplugged)
-            case.close()
+    with harness.Session(build, demo / "screenshots") as session, road.Road(session, "demo") as rig:
+        print(f"sounder simulator on {rig.line.path}, mapped to COM{road.PORT}", flush=True)
+        rig.start_programs(saved)
+        lines = sounder.simulated_lines(args.seed, ("SD",), sounder.KINDS, decimals=2)
+        with Feeder(rig.line, lines, args.rate) as feeder:
+            if interactive:
+                print(f"On the Config page choose port {road.PORT} and {BAUD} baud, press Start and watch; "
+                      "close Bathyra's window to end the demo.", flush=True)
+                while rig.bathyra.running():
+                    time.sleep(0.5)
+                print(f"lines sent: {rig.line.lines_sent}, depths the host received: {len(rig.host_depths())}")
+            else:
+                try:
+                    run_unattended(rig, feeder, args.seconds, args.rate)
+                except harness.TestFailure as e:
+                    rig.case.screenshot("failure")
+                    rig.case.keep_files()
+                    sys.exit(f"demo: {e}")
+        if rig.bathyra.running():
+            rig.close_programs()
+        else:
+            rig.case.probe("close", road.HOST, allowed=(0, 1))
+            rig.host.wait(20)
+        ini = rig.case.folder / "Bathyra.ini"
+        if ini.is_file():
+            saved.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(ini, saved)
 
 
 if __name__ == "__main__":
