@@ -134,7 +134,7 @@ def main():
                       "close Bathyra's window to end the demo.", flush=True)
                 while rig.bathyra.running():
                     time.sleep(0.5)
-                print(f"lines sent: {rig.line.lines_sent}, depths the host received: {len(rig.host_depths())}")
+                print(rig.line.summary())
             else:
                 try:
                     run_unattended(rig, feeder, args.seconds, args.rate)
