@@ -65,12 +65,20 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     FormStyle = vcl::TFormStyle::fsStayOnTop;
     BorderStyle = vcl::TBorderStyle::bsSizeable;
 
+    CommPort1 = new TCommPort(this);
+    CommPort1->SetName("CommPort1");
+    CommPort1->SetBaudRate(br4800);
+    CommPort1->SetComNumber(cnCOM1);
+    CommPort1->OnDataAvail = [this](vcl::TObject* sender, std::int32_t count) { CommPort1DataAvail(sender, count); };
+
     Panel1 = Make<vcl::TPanel>(this, this, "Panel1", idPanel1);
     Panel1->SetBounds(0, 0, 420, 34);
     Panel1->SetAlign(vcl::TAlign::alBottom);
     Panel1->SetTabOrder(1);
     bStart = MakeButton(this, Panel1, "bStart", idbStart, 136, 0, "Start");
     bStop = MakeButton(this, Panel1, "bStop", idbStop, 220, 1, "Stop");
+    bStart->OnClick = [this](vcl::TObject* sender) { bStartClick(sender); };
+    bStop->OnClick = [this](vcl::TObject* sender) { bStopClick(sender); };
 
     PageControl1 = Make<vcl::TPageControl>(this, this, "PageControl1", idPageControl1);
     PageControl1->SetAlign(vcl::TAlign::alClient);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "components/CommPort/CommPort.h"
 #include "framework/Forms.h"
 
 namespace unit1 {
@@ -14,6 +15,7 @@ class TForm1 : public vcl::TForm {
 public:
     explicit TForm1(vcl::TComponent* owner);
 
+    TCommPort* CommPort1;
     vcl::TPageControl* PageControl1;
     vcl::TTabSheet* TabSheet1;
     vcl::TTabSheet* TabSheet2;
@@ -32,6 +34,11 @@ public:
     vcl::TLabel* Label2;
     vcl::TLabel* Label3;
 
+    // Takes the received bytes one at a time and hands every completed,
+    // non-blank line to ProcessLine.
+    void CommPort1DataAvail(vcl::TObject* Sender, std::int32_t Count);
+    void bStartClick(vcl::TObject* Sender);
+    void bStopClick(vcl::TObject* Sender);
     void FormCreate(vcl::TObject* Sender);
     void FormDestroy(vcl::TObject* Sender);
 
@@ -51,6 +58,12 @@ extern bool Processing;
 
 inline constexpr const char* kProgramCaption = "Bathyra 2.01";
 inline constexpr int kMaxLogLines = 1000;
+// No NMEA sentence comes near this; a line that never ends (a wrong device,
+// a line held in break) is dropped here instead of growing without bound.
+inline constexpr std::size_t kMaxRxLine = 64 * 1024;
+
+// Stop's and shut-down's host calls: time-out, depth off, a depth of 0.
+void SwitchHostDepthOff();
 
 // The executable's directory, without a trailing backslash.
 std::string GetAppDir();

@@ -2,7 +2,6 @@
 #include "app/Unit1.h"
 #include "framework/IniFiles.h"
 #include "framework/SysUtils.h"
-#include "hostlink/kelapi.h"
 
 namespace unit1 {
 
@@ -57,10 +56,8 @@ void TForm1::FormCreate(vcl::TObject*) {
 }
 
 void TForm1::FormDestroy(vcl::TObject*) {
-    const hostlink::KelApi& kel = hostlink::Kel;
-    kel.kelAPIsetTimeout(hostlink::kHostTimeout);
-    kel.kelDepthOff();
-    kel.kelSetDepth(0);
+    CommPort1->Close();
+    SwitchHostDepthOff();
     SaveFormPos(kSection);
     IniWriteString(kSection, "Baud Rate", cBaud->Text());
     IniWriteString(kSection, "Com Port", cPort->Text());

@@ -13,7 +13,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         vcl::ShowErrorMessage(*missing);
         return 1;
     }
-    unit1::Form1 = vcl::Application->CreateForm<unit1::TForm1>();
+    vcl::Application->CreateForm(unit1::Form1);
     vcl::Application->Run();
     unit1::Form1 = nullptr;
     return 0;

@@ -3,6 +3,7 @@
 //
 // Thread contract: everything here belongs to the main thread.
 #include <memory>
+#include <new>
 #include <string>
 
 #include "framework/Controls.h"
@@ -66,14 +67,23 @@ public:
     void Initialize();
 
     // Builds the main form, gives it its windows and runs its OnCreate.
+    // `reference` points at the form before it is built, so that its
+    // components and handlers may use it from the start.
     template <class Form>
-    Form* CreateForm() {
-        auto form = std::make_unique<Form>(nullptr);
-        Form* raw = form.get();
-        mainForm_ = std::move(form);
-        CreateFormWindows(*raw);
-        raw->DoCreate();
-        return raw;
+    void CreateForm(Form*& reference) {
+        void* storage = ::operator new(sizeof(Form));
+        reference = static_cast<Form*>(storage);
+        Form* form;
+        try {
+            form = ::new (storage) Form(nullptr);
+        } catch (...) {
+            reference = nullptr;
+            ::operator delete(storage);
+            throw;
+        }
+        mainForm_.reset(form);
+        CreateFormWindows(*form);
+        form->DoCreate();
     }
     TForm* MainForm() const { return mainForm_.get(); }
 
@@ -90,6 +100,8 @@ public:
 
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }
+    // For a process that runs the message loop more than once (the native tests).
+    void ClearTerminated() { terminated_ = false; }
 
     // Frees the main form as the end of Run does: OnDestroy, then the form.
     void DestroyMainForm();

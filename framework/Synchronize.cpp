@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -16,6 +17,8 @@ struct PendingCall {
     const std::function<void()>* call;
     std::exception_ptr error;
     bool done = false;
+    // Set for a queued call: the call is owned here and nobody waits for it.
+    std::unique_ptr<std::function<void()>> owned;
 };
 
 struct SyncState {
@@ -59,7 +62,7 @@ void Synchronize(const std::function<void()>& call) {
         return;
     }
     SyncState& s = State();
-    PendingCall pending{&call, nullptr, false};
+    PendingCall pending{&call, nullptr, false, nullptr};
     std::function<void()> hook;
     {
         std::lock_guard lock(s.mutex);
@@ -74,6 +77,21 @@ void Synchronize(const std::function<void()>& call) {
         s.callDone.wait(lock, [&] { return pending.done; });
     }
     if (pending.error) std::rethrow_exception(pending.error);
+}
+
+void Queue(std::function<void()> call) {
+    SyncState& s = State();
+    auto owned = std::make_unique<std::function<void()>>(std::move(call));
+    auto* pending = new PendingCall{owned.get(), nullptr, false, std::move(owned)};
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(s.mutex);
+        s.queue.push_back(pending);
+        ++s.generation;
+        hook = s.wakeHook;
+    }
+    s.mainWake.notify_all();
+    if (hook) hook();
 }
 
 bool CheckSynchronize() {
@@ -94,6 +112,16 @@ bool CheckSynchronize() {
             if (s.queue.empty()) break;
             pending = s.queue.front();
             s.queue.pop_front();
+        }
+        if (pending->owned) {
+            // Freed before the call runs its course, so that an exception
+            // leaves nothing behind; the call itself is moved out first.
+            std::unique_ptr<PendingCall> queued(pending);
+            const std::function<void()> call = std::move(*queued->owned);
+            queued.reset();
+            ran = true;
+            call();
+            continue;
         }
         std::exception_ptr error;
         try {

@@ -6,7 +6,7 @@
 // by the call is thrown again in the calling worker. CheckSynchronize runs on
 // the main thread only, takes the pending calls one at a time and holds no
 // lock while a call runs, so a call may itself run CheckSynchronize (nested
-// message dispatch) without deadlock.
+// message dispatch) without deadlock. Queue may be called by any thread.
 #include <chrono>
 #include <functional>
 
@@ -22,6 +22,13 @@ bool IsMainThread();
 void SetSynchronizeWakeHook(std::function<void()> hook);
 
 void Synchronize(const std::function<void()>& call);
+
+// Hands a call to the main thread without waiting for it: it runs at the
+// next CheckSynchronize, after the calls queued before it. Callable from any
+// thread, the main thread included (the call then runs later, once the
+// current handler has returned to a message loop). An exception it throws
+// leaves that CheckSynchronize, after which the remaining calls stay queued.
+void Queue(std::function<void()> call);
 
 // Runs every pending call; true when at least one ran.
 bool CheckSynchronize();

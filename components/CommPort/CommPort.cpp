@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "components/CommPort/ReadThread.h"
 #include "components/CommPort/SerialConstants.h"
@@ -10,6 +11,7 @@
 #include "components/CommPort/WriteThread.h"
 #include "framework/Dialogs.h"
 #include "framework/Forms.h"
+#include "framework/Synchronize.h"
 
 namespace {
 constexpr std::uint32_t ReadyWaitMs = 1000;
@@ -31,6 +33,8 @@ TCustomCommPort::TCustomCommPort(vcl::TComponent* owner) : vcl::TComponent(owner
 }
 
 TCustomCommPort::~TCustomCommPort() {
+    alive_.reset();
+    openPending_ = false;
     // An OnClose handler's error cannot leave a destructor; it is shown as the
     // framework shows any error that escapes a handler.
     try {
@@ -94,6 +98,14 @@ void TCustomCommPort::SetOutBuffSize(std::uint32_t value) {
 }
 
 bool TCustomCommPort::Open() {
+    if (closePending_) {
+        if (MustDeferClose()) {
+            openPending_ = true;
+            return false;
+        }
+        openPending_ = false;
+        FinishClose();
+    }
     if (opened_) return false;
     transmitBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(outBuffSize_);
     receiveBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(inBuffSize_);
@@ -155,10 +167,49 @@ void TCustomCommPort::StopWorker(std::unique_ptr<Worker>& worker) {
 
 void TCustomCommPort::Close() {
     closing_.store(true);
+    openPending_ = false;
     if (!opened_) return;
+    if (MustDeferClose()) {
+        closePending_ = true;
+        return;
+    }
+    FinishClose();
+}
+
+void TCustomCommPort::FinishClose() {
+    closeInProgress_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{closeInProgress_};
     ReleaseDevice();
     opened_ = false;
+    closePending_ = false;
     DoNotify(OnClose);
+    if (std::exchange(openPending_, false)) Open();
+}
+
+void TCustomCommPort::CompletePendingClose() {
+    if (closePending_ && !MustDeferClose()) FinishClose();
+}
+
+template <class Call>
+void TCustomCommPort::RunRaised(Call call) {
+    ++runningHandlers_;
+    struct Leave {
+        TCustomCommPort& port;
+        ~Leave() {
+            if (--port.runningHandlers_ > 0 || !port.closePending_) return;
+            // Still inside the worker's synchronised call: the close can
+            // only be completed once this call has returned to the worker.
+            std::weak_ptr<const bool> alive = port.alive_;
+            TCustomCommPort* self = &port;
+            vcl::Queue([self, alive] {
+                if (!alive.expired()) self->CompletePendingClose();
+            });
+        }
+    } leave{*this};
+    call();
 }
 
 // Stops whichever workers run, closes the device and frees both buffers.
@@ -177,7 +228,7 @@ void TCustomCommPort::ReleaseDevice() {
 }
 
 std::uint32_t TCustomCommPort::Read(void* destination, std::uint32_t requested) {
-    if (!Connected()) return 0;
+    if (!Connected() || closing_.load()) return 0;
     std::lock_guard lock(receiveLock_);
     const std::uint32_t count = receiveCount_.load();
     const std::uint32_t n = std::min(requested, count);
@@ -194,6 +245,18 @@ std::int16_t TCustomCommPort::ReadChar() {
     std::uint8_t byte;
     if (Read(&byte, 1) == 0) return -1;
     return byte;
+}
+
+void TCustomCommPort::RaiseFromWorker(const TCommEventProperty<vcl::TNotifyEvent>& event) {
+    RunRaised([&] { DoNotify(event); });
+}
+
+void TCustomCommPort::RaiseDataAvailFromWorker() {
+    RunRaised([&] { DoDataAvail(); });
+}
+
+void TCustomCommPort::RaiseErrorFromWorker(std::uint32_t errors) {
+    RunRaised([&] { DoError(errors); });
 }
 
 void TCustomCommPort::DoNotify(const TCommEventProperty<vcl::TNotifyEvent>& event) {

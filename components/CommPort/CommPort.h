@@ -4,9 +4,17 @@
 //
 // Thread contract:
 // - Every public operation, every property write and every event handler
-//   runs on the main thread. Close must not be called from inside a handler
-//   of an event that a worker raised: that worker waits for its handler while
-//   Close would wait for the worker.
+//   runs on the main thread.
+// - A worker waits in its synchronised call until its handler returns, so
+//   the workers cannot be stopped while a handler that one of them raised is
+//   on the main thread's stack (nested message dispatch lets Close, Open and
+//   even a second Close in there). The component counts those handlers;
+//   Close made while one runs, or while another Close waits for a worker,
+//   only marks the close pending, and a call queued to the main thread
+//   completes it once the last of them has returned. From Close on, Read
+//   delivers nothing: the bytes still buffered go with the port. Open during
+//   a pending close completes it first, or, when it cannot yet, opens again
+//   right after it.
 // - The receive lock guards the receive buffer and the receive count (read
 //   thread appending, Read taking from the front); the transmit lock guards
 //   the transmit buffer and count (write thread). No thread holds both, and no
@@ -40,6 +48,9 @@ public:
     // False when already open or when the device cannot be opened (after
     // showing "Error opening com port").
     bool Open();
+    // Stops the workers, closes the device, frees the buffers and raises
+    // OnClose; when called from inside a worker-raised handler it completes
+    // later (see above), still raising OnClose once.
     void Close();
     bool Connected() const { return port_.valid(); }
     // Moves up to `requested` bytes, oldest first, out of the receive buffer.
@@ -90,8 +101,18 @@ private:
     void StopWorker(std::unique_ptr<Worker>& worker);
     void StartWorkers();
     void ReleaseDevice();
+    bool MustDeferClose() const { return runningHandlers_ > 0 || closeInProgress_; }
+    void FinishClose();
+    void CompletePendingClose();
+
+    // Runs, on the main thread, a handler call that a worker handed over.
+    template <class Call>
+    void RunRaised(Call call);
 
     // Main-thread ends of the workers' synchronised calls.
+    void RaiseFromWorker(const TCommEventProperty<vcl::TNotifyEvent>& event);
+    void RaiseDataAvailFromWorker();
+    void RaiseErrorFromWorker(std::uint32_t errors);
     void DoNotify(const TCommEventProperty<vcl::TNotifyEvent>& event);
     void DoDataAvail();
     void DoError(std::uint32_t errors);
@@ -120,6 +141,14 @@ private:
     std::uint32_t inBuffSize_ = 4096;
     std::atomic<std::uint32_t> receiveCount_{0};
     bool opened_ = false;
+
+    // Main thread only.
+    int runningHandlers_ = 0;      // worker-raised handlers on the stack
+    bool closeInProgress_ = false;  // FinishClose is waiting for the workers
+    bool closePending_ = false;     // Close was asked for and is not yet done
+    bool openPending_ = false;      // Open was asked for during a pending close
+    // Queued completions hold it weakly: a destroyed component ignores them.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // The component as a form stores it: every property and event published.

@@ -14,15 +14,15 @@ void TCommThread::Pause() const { std::this_thread::sleep_for(std::chrono::milli
 
 void TCommThread::Raise(TCommEventProperty<vcl::TNotifyEvent> TCustomCommPort::*event) {
     if (!(port_.*event)) return;
-    Synchronize([this, event] { port_.DoNotify(port_.*event); });
+    Synchronize([this, event] { port_.RaiseFromWorker(port_.*event); });
 }
 
 void TCommThread::RaiseDataAvail() {
     if (!port_.OnDataAvail) return;
-    Synchronize([this] { port_.DoDataAvail(); });
+    Synchronize([this] { port_.RaiseDataAvailFromWorker(); });
 }
 
 void TCommThread::RaiseError(std::uint32_t errors) {
     if (!port_.OnErrorSignal) return;
-    Synchronize([this, errors] { port_.DoError(errors); });
+    Synchronize([this, errors] { port_.RaiseErrorFromWorker(errors); });
 }

@@ -19,15 +19,29 @@ void PumpFor(std::chrono::milliseconds duration) {
     PumpUntil([] { return false; }, duration);
 }
 
+namespace {
+// Appends to one of the component's buffers under its lock, as its worker would.
+void Append(std::mutex& lock, std::uint8_t* buffer, std::atomic<std::uint32_t>& count, std::uint32_t size,
+            std::string_view bytes) {
+    std::lock_guard guard(lock);
+    const std::uint32_t n = count.load();
+    ASSERT_LE(n + bytes.size(), size);
+    std::memcpy(buffer + n, bytes.data(), bytes.size());
+    count.store(n + static_cast<std::uint32_t>(bytes.size()));
+}
+}  // namespace
+
 void CommPortTestAccess::QueueForTransmit(TCustomCommPort& port, std::string_view bytes) {
-    std::lock_guard lock(port.transmitLock_);
-    const std::uint32_t count = port.transmitCount_.load();
-    ASSERT_LE(count + bytes.size(), port.outBuffSize_);
-    std::memcpy(port.transmitBuffer_.get() + count, bytes.data(), bytes.size());
-    port.transmitCount_.store(count + static_cast<std::uint32_t>(bytes.size()));
+    Append(port.transmitLock_, port.transmitBuffer_.get(), port.transmitCount_, port.outBuffSize_, bytes);
 }
 
 std::uint32_t CommPortTestAccess::TransmitCount(TCustomCommPort& port) { return port.transmitCount_.load(); }
+
+void CommPortTestAccess::QueueReceived(TCustomCommPort& port, std::string_view bytes) {
+    Append(port.receiveLock_, port.receiveBuffer_.get(), port.receiveCount_, port.inBuffSize_, bytes);
+}
+
+std::uint32_t CommPortTestAccess::ReceiveCount(TCustomCommPort& port) { return port.receiveCount_.load(); }
 
 CommPortTest::CommPortTest() : driver(serial::scripted::ScriptedSerialDriver::Instance()) {
     vcl::SetMainThread();

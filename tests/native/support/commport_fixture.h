@@ -24,10 +24,14 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // Runs synchronised calls for a while.
 void PumpFor(std::chrono::milliseconds duration);
 
-// The transmit side has no public way in; the tests queue bytes here.
+// The transmit side has no public way in; the tests queue bytes here. On
+// the receive side they put bytes straight into an open port's buffer, as
+// the read worker would, to call a data-available handler themselves.
 struct CommPortTestAccess {
     static void QueueForTransmit(TCustomCommPort& port, std::string_view bytes);
     static std::uint32_t TransmitCount(TCustomCommPort& port);
+    static void QueueReceived(TCustomCommPort& port, std::string_view bytes);
+    static std::uint32_t ReceiveCount(TCustomCommPort& port);
 };
 
 class CommPortTest : public ::testing::Test {

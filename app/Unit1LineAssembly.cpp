@@ -1,0 +1,39 @@
+// Received bytes to lines: CR and LF each end a line; blank lines are skipped.
+#include "app/Unit1.h"
+#include "app/textutil.h"
+
+namespace unit1 {
+
+namespace {
+// A data-available call is on the main thread's stack.
+bool assembling = false;
+}  // namespace
+
+void TForm1::CommPort1DataAvail(vcl::TObject*, std::int32_t Count) {
+    if (Count <= 0) return;
+    // Entered again from ProcessLine's message dispatch. Taking bytes here
+    // would append them to the line the outer call is still processing, and
+    // that call would then drop what was left; so they stay in the receive
+    // buffer, where the next data-available event finds them.
+    if (assembling) return;
+    assembling = true;
+    struct Leave {
+        ~Leave() { assembling = false; }
+    } leave;
+
+    for (std::int32_t i = 0; i < Count; ++i) {
+        // The window was closed meanwhile: the port closes with what it holds.
+        if (vcl::Application->Terminated()) return;
+        const std::int16_t byte = CommPort1->ReadChar();
+        if (byte < 0) return;
+        if (byte == 13 || byte == 10) {
+            if (!textutil::IsBlank(RxLine)) ProcessLine(RxLine);
+            RxLine.clear();
+        } else {
+            if (RxLine.size() >= kMaxRxLine) RxLine.clear();
+            RxLine.push_back(static_cast<char>(byte));
+        }
+    }
+}
+
+}  // namespace unit1
