@@ -104,7 +104,10 @@ def run_unattended(rig, feeder, seconds, rate):
     for shot in shots:
         print(f"    {shot}")
     print(flush=True)
+    calls = len(case.host_calls())
     rig.press_stop()
+    after = ", ".join(call.short() for call in case.host_calls()[calls:])
+    print(f"Stop pressed; COM{road.PORT} closed; host calls of Stop: {after}", flush=True)
 
 
 def main():
@@ -144,6 +147,7 @@ def main():
                     sys.exit(f"demo: {e}")
         if rig.bathyra.running():
             rig.close_programs()
+            print("Bathyra and the host closed.", flush=True)
         else:
             rig.case.probe("close", road.HOST, allowed=(0, 1))
             rig.host.wait(20)
