@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the native
 # unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# threaded ones again under ThreadSanitizer, and the end-to-end tests of the
+# threaded ones again under ThreadSanitizer, the tests of the Python tools
+# (the sounder simulator), and the end-to-end tests of the
 # Windows build under Wine on Xvfb. Ends with one line: 'N passed, N failed'.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,6 +57,20 @@ echo "== native build (ThreadSanitizer): threaded tests"
 # ThreadSanitizer cannot map its shadow memory with the widest address randomisation.
 native native-tsan thread threads TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   setarch "$(uname -m)" -R
+
+echo "== tool tests (python3 unittest)"
+python3 -m unittest discover -s "$root/tests/tools" -t "$root/tests/tools" -v >"$logs/tools.log" 2>&1
+grep -E " \.\.\. (FAIL|ERROR)|^Ran |^(OK|FAILED)" "$logs/tools.log"
+ran=$(sed -nE 's/^Ran ([0-9]+) tests?.*/\1/p' "$logs/tools.log" | tail -n 1)
+if [ -n "$ran" ]; then
+  # unittest counts failed subtests one by one; a test fails once here.
+  bad=$(grep -E "^(FAIL|ERROR): " "$logs/tools.log" | sed -E 's/^[A-Z]+: ([^ ]+ \([^)]*\)).*/\1/' | sort -u | wc -l)
+  skipped=$(sed -nE 's/.*skipped=([0-9]+).*/\1/p' "$logs/tools.log" | tail -n 1)
+  passed=$((passed + ran - bad - ${skipped:-0}))
+  failed=$((failed + bad))
+else
+  failed=$((failed + 1))
+fi
 
 echo "== Windows build and end-to-end tests under Wine"
 if build "$out/win32" "$logs/win32-build.log" -DCMAKE_BUILD_TYPE=Release \

@@ -1,0 +1,261 @@
+"""The sounder simulator: its checksums against recorded sentences, its
+passage, its pacing (the computed schedule, never the wall clock) and the
+bytes that reach the far end of its pseudo-terminal."""
+
+import itertools
+import os
+import re
+import select
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tools" / "sounder"))
+
+import sounder  # noqa: E402
+
+DATA = ROOT / "tests" / "data"
+SIMULATOR = ROOT / "tools" / "sounder" / "sounder.py"
+
+
+def recorded_checksums():
+    """(sentence, the checksum it should carry) for every row of the data
+    README whose sentence carries one; a row marked BAD names the right one."""
+    rows = []
+    for line in (DATA / "README.md").read_text().splitlines():
+        match = re.match(r"\|\s*\d+\s*\|\s*`([^`]*)`\s*\|.*\|\s*(ok|BAD \(is ([0-9A-F]{2})\))[^|]*\|\s*$", line)
+        if match:
+            text, verdict, right = match.groups()
+            rows.append((text, right if verdict.startswith("BAD") else text.rsplit("*", 1)[1].upper()))
+    return rows
+
+
+def read_exactly(fd, count, timeout=30):
+    """Up to count bytes from fd; fewer only when timeout seconds pass first."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    while len(data) < count:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        ready, _, _ = select.select([fd], [], [], left)
+        if ready:
+            data += os.read(fd, count - len(data))
+    return data
+
+
+class Checksums(unittest.TestCase):
+    def test_recorded_sentences(self):
+        rows = recorded_checksums()
+        self.assertGreaterEqual(len(rows), 45, "rows of tests/data/README.md not recognised")
+        for text, expected in rows:
+            with self.subTest(text):
+                body = text[text.index("$") + 1:].rsplit("*", 1)[0]
+                self.assertEqual(sounder.checksum(body), expected)
+
+    def test_builders_reproduce_recorded_sentences(self):
+        cases = [
+            (lambda: sounder.dbt(2.84, "II", decimals=2), "$IIDBT,9.3,f,2.84,M,1.55,F*14"),
+            (lambda: sounder.dpt(2.2, 0.0, talker="IN"), "$INDPT,2.2,0.0*47"),
+            (lambda: sounder.dpt(15.1, 0.4, 100.0, "II"), "$IIDPT,15.1,0.4,100.0*72"),
+            (lambda: sounder.dpt(9.3, 1.0, 1.0, "II"), "$IIDPT,9.3,1.0,1.0*48"),
+            (lambda: sounder.dpt(4.1, -1.0, talker="II"), "$IIDPT,4.1,-1.0*69"),
+        ]
+        recorded = set(sounder.read_log(DATA / "realworld-depth-sentences.nmea"))
+        for build, expected in cases:
+            with self.subTest(expected):
+                self.assertIn(expected, recorded)
+                self.assertEqual(build(), expected)
+
+    def test_depth_of_sent_lines(self):
+        cases = [
+            ("$IIDBT,035.53,f,010.83,M,005.85,F*23", 10.83),
+            ("$IIDBT,432.8,f,,M,,F*1C", 432.8 * 0.3048),
+            ("\\s:airmar dst800,c:1438489697*13\\$SDDBT,17.0,f,5.1,M,2.8,F*3E", 5.1),
+            ("$SDDPT,0006.29,002.40*6C", 6.29),
+            ("$IIDBT,,,,,,*52", None),
+            ("$IIDBS,035.53,f,010.83,M,005.85,F*24", None),
+            ("no sentence", None),
+        ]
+        for line, expected in cases:
+            with self.subTest(line):
+                got = sounder.depth_of(line)
+                if expected is None:
+                    self.assertIsNone(got)
+                else:
+                    self.assertAlmostEqual(got, expected, places=9)
+
+
+class Passage(unittest.TestCase):
+    SEEDS = (1, 2, 77, 2024)
+    SOUNDINGS = 1500  # more than one whole passage: at most 5 legs of 240
+
+    def soundings(self, seed):
+        return list(itertools.islice(sounder.depth_profile(seed), self.SOUNDINGS))
+
+    def test_same_seed_same_passage_other_seed_other_passage(self):
+        self.assertEqual(self.soundings(5), self.soundings(5))
+        self.assertNotEqual(self.soundings(5), self.soundings(6))
+
+    def test_bounds_and_course(self):
+        for seed in self.SEEDS:
+            with self.subTest(seed=seed):
+                depths = self.soundings(seed)
+                self.assertGreaterEqual(min(depths), 0.0)
+                self.assertLessEqual(max(depths), 81.0)
+                self.assertTrue(all(2.9 <= d <= 5.1 for d in depths[:20]), "does not start in harbour")
+                # Out over the shelf edge, up over a bank, out again, back into harbour.
+                shelf = next(i for i, d in enumerate(depths) if d >= 40)
+                bank = next(i for i, d in enumerate(depths) if i > shelf and d <= 20.5)
+                again = next(i for i, d in enumerate(depths) if i > bank and d >= 40)
+                home = next((i for i, d in enumerate(depths) if i > again and d <= 5.1), None)
+                self.assertIsNotNone(home, "the boat does not return to harbour")
+
+    def test_smooth_with_sounder_noise(self):
+        for seed in self.SEEDS:
+            with self.subTest(seed=seed):
+                depths = self.soundings(seed)
+                steps = [abs(b - a) for a, b in zip(depths, depths[1:])]
+                self.assertLess(max(steps), 3.0, "a jump between successive soundings")
+                self.assertGreater(sum(1 for s in steps if s > 0.001), len(steps) * 0.9, "no sounder noise")
+
+    def test_simulated_lines_turn_through_talkers_and_kinds(self):
+        lines = list(itertools.islice(sounder.simulated_lines(3, ("SD", "II"), ("DBT", "DPT"), 2), 8))
+        self.assertEqual([line[1:6] for line in lines], ["SDDBT", "SDDPT", "IIDBT", "IIDPT"] * 2)
+        depths = list(itertools.islice(sounder.depth_profile(3), 8))
+        for line, depth in zip(lines, depths):
+            with self.subTest(line):
+                self.assertRegex(line, r"^\$[A-Z]{5},[0-9.,fMF]*\*[0-9A-F]{2}$")
+                self.assertEqual(line.rsplit("*", 1)[1], sounder.checksum(line[1:].rsplit("*", 1)[0]))
+                self.assertAlmostEqual(sounder.depth_of(line), depth, delta=0.005)
+
+
+class Pacing(unittest.TestCase):
+    def plan(self, lines, pace, rate=1.0, baud=4800):
+        return list(sounder.schedule(lines, pace, rate, baud))
+
+    def test_fixed_fast_and_unpaced(self):
+        lines = ["$SDDPT,5.3,0.4*55", "$SDDBT,17.5,f,5.3,M,2.9,F*38", "$INDPT,2.2,0.0*47"]
+        # 19, 30 and 19 bytes with CR LF; 4800 baud carries 480 bytes a second.
+        cases = [
+            ("fixed", 2.0, 4800, [0.0, 0.5, 1.0]),
+            ("fast", 1.0, 4800, [0.0, 19 / 480, 49 / 480]),
+            ("fast", 1.0, 115200, [0.0, 19 / 11520, 49 / 11520]),
+            ("unpaced", 1.0, 4800, [0.0, 0.0, 0.0]),
+        ]
+        for pace, rate, baud, times in cases:
+            with self.subTest(pace=pace, baud=baud):
+                plan = self.plan(lines, pace, rate, baud)
+                self.assertEqual([line for _, line in plan], lines)
+                for (at, _), expected in zip(plan, times):
+                    self.assertAlmostEqual(at, expected, places=9)
+
+    def test_recorded_times(self):
+        tagged = "\\c:{}*00\\$SDDPT,5.3,0.4*55"
+        leading = "{} $SDDPT,5.3,0.4*55"
+        cases = [
+            ("tag blocks", [tagged.format(1000), tagged.format("1000.5"), tagged.format(1003)], 1.0, [0, 0.5, 3]),
+            ("milliseconds", [tagged.format(1438489697000), tagged.format(1438489697250)], 1.0, [0, 0.25]),
+            ("leading times", [leading.format(1438489697), leading.format("1438489698.75")], 1.0, [0, 1.75]),
+            ("untimed lines follow at the rate", ["$A", tagged.format(50), "$B", tagged.format(52)], 4.0,
+             [0, 0.25, 0.5, 2.25]),
+            # As when a logger's clock is set back: the log's rhythm goes on from there.
+            ("a time running backwards sends at once",
+             [tagged.format(100), tagged.format(103), tagged.format(101), tagged.format(104)], 1.0, [0, 3, 3, 6]),
+            ("no times at all", ["$A", "$B", "$C"], 2.0, [0, 0.5, 1.0]),
+        ]
+        for what, lines, rate, times in cases:
+            with self.subTest(what):
+                plan = self.plan(lines, "recorded", rate)
+                self.assertEqual(len(plan), len(times))
+                for (at, _), expected in zip(plan, times):
+                    self.assertAlmostEqual(at, expected, places=6)
+
+    def test_recorded_lines_lose_leading_time_keep_tag_block(self):
+        plan = self.plan(["1438489697.25 $SDDPT,5.3,0.4*55", "\\c:1438489698*00\\$SDDPT,5.3,0.4*55"], "recorded")
+        self.assertEqual([line for _, line in plan], ["$SDDPT,5.3,0.4*55", "\\c:1438489698*00\\$SDDPT,5.3,0.4*55"])
+
+    def test_endless_source_is_scheduled_lazily(self):
+        plan = sounder.schedule(sounder.simulated_lines(1), "fixed", 2.0)
+        self.assertEqual([at for at, _ in itertools.islice(plan, 4)], [0.0, 0.5, 1.0, 1.5])
+
+    def test_bad_pace_or_rate_is_refused(self):
+        for pace, rate, baud in [("slow", 1.0, 4800), ("fixed", 0.0, 4800), ("recorded", -1.0, 4800),
+                                 ("fast", 1.0, 0)]:
+            with self.subTest(pace=pace, rate=rate, baud=baud):
+                with self.assertRaises(ValueError):
+                    sounder.schedule(["$A"], pace, rate, baud)
+
+
+class PseudoTerminal(unittest.TestCase):
+    def test_lines_arrive_byte_for_byte_with_cr_lf(self):
+        lines = sounder.read_log(DATA / "realworld-depth-sentences.nmea")
+        expected = b"".join(line.encode("latin-1") + b"\r\n" for line in lines)
+        with sounder.Sounder() as line:
+            reader = os.open(line.path, os.O_RDONLY | os.O_NOCTTY)
+            try:
+                line.write_lines(lines)
+                got = read_exactly(reader, len(expected))
+                self.assertTrue(line.drain(30))
+            finally:
+                os.close(reader)
+            self.assertEqual(got, expected)
+            self.assertEqual((line.lines_sent, line.bytes_sent), (len(lines), len(expected)))
+            self.assertAlmostEqual(line.last_depth, 6.29)
+
+    def test_log_lines_end_at_cr_or_lf_only(self):
+        with tempfile.TemporaryDirectory() as folder:
+            log = Path(folder) / "log.nmea"
+            log.write_bytes(b"$A\r\n\r\n  \n$B\x85\x1cC\r$D\xff\n$E")
+            lines = sounder.read_log(log)
+        self.assertEqual(lines, ["$A", "$B\x85\x1cC", "$D\xff", "$E"])
+        with sounder.Sounder() as line:
+            line.write_lines(lines)
+            self.assertEqual(read_exactly(line.slave, line.bytes_sent), b"$A\r\n$B\x85\x1cC\r\n$D\xff\r\n$E\r\n")
+
+    def test_command_replays_a_log_and_reports(self):
+        lines = ["$SDDBT,7.7,f,2.3,M,1.3,F*05", "", "$SDDPT,5.3,0.4,*79", "\\c:1438489697*00\\$IIDPT,1.26,,*77"]
+        expected = b"".join(l.encode() + b"\r\n" for l in lines if l)
+        with tempfile.TemporaryDirectory() as folder:
+            log = Path(folder) / "log.nmea"
+            log.write_text("\n".join(lines) + "\n")
+            proc = subprocess.Popen([sys.executable, str(SIMULATOR), "--replay", str(log), "--pace", "fast",
+                                     "--baud", "115200", "--wait-reader"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                path = proc.stdout.readline().decode().strip()
+                self.assertTrue(path.startswith("/dev/pts/"), path)
+                reader = os.open(path, os.O_RDONLY | os.O_NOCTTY)
+                try:
+                    got = read_exactly(reader, len(expected))
+                finally:
+                    os.close(reader)
+                _, err = proc.communicate(timeout=60)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+        self.assertEqual(got, expected)
+        self.assertEqual(proc.returncode, 0)
+        self.assertIn(f"lines sent: 3, bytes sent: {len(expected)}, last depth: 1.26 m", err.decode())
+
+    def test_command_reports_bad_input(self):
+        cases = [
+            (["--replay", "/nonexistent/log.nmea"], 1, "sounder: "),
+            (["--kinds", "DBS"], 2, "'DBS' is not one of DBT, DPT"),
+            (["--talkers", "S"], 2, "a talker is two letters"),
+            (["--rate", "0"], 2, "must be above 0"),
+        ]
+        for args, code, message in cases:
+            with self.subTest(args=args):
+                done = subprocess.run([sys.executable, str(SIMULATOR), *args], capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, code)
+                self.assertIn(message, done.stderr.decode())
+
+
+if __name__ == "__main__":
+    unittest.main()
