@@ -227,6 +227,7 @@ def main():
     parser.add_argument("--build", required=True, help="cross build folder")
     parser.add_argument("--sentences", type=int, default=240, help="sentences for the latency, at 2 a second (240)")
     parser.add_argument("--seconds", type=float, default=20, help="length of each CPU and rate measurement (20)")
+    parser.add_argument("--parts", default="abc", help="which measurements to make, of a, b and c (abc)")
     args = parser.parse_args()
     if args.sentences < 200:
         parser.error("the latency needs at least 200 sentences")
@@ -245,12 +246,16 @@ def main():
             print(f"# Bathyra.exe is process {pid}; CPU for {2 * args.seconds:g} s", file=sys.stderr, flush=True)
             # The wineserver works for every Wine program of the session; only Bathyra and the host run.
             pids = [pid, rig.host.pid, session.wine.server_pid()]
-            idle = measure_cpu(line, pids, numbered, args.seconds, 0)
-            busy = measure_cpu(line, pids, numbered, args.seconds, 10)
-            print(f"# latency over {args.sentences} sentences", file=sys.stderr, flush=True)
-            latencies, lat_lost, lat_doubled, lat_strays = measure_latency(case, line, numbered, args.sentences)
-            print("# sustained rate", file=sys.stderr, flush=True)
-            rate, how, flooded = measure_sustained(case, line, numbered, args.seconds, pids)
+            idle = busy = latencies = rate = None
+            if "c" in args.parts:
+                idle = measure_cpu(line, pids, numbered, args.seconds, 0)
+                busy = measure_cpu(line, pids, numbered, args.seconds, 10)
+            if "a" in args.parts:
+                print(f"# latency over {args.sentences} sentences", file=sys.stderr, flush=True)
+                latencies, lat_lost, lat_doubled, lat_strays = measure_latency(case, line, numbered, args.sentences)
+            if "b" in args.parts:
+                print("# sustained rate", file=sys.stderr, flush=True)
+                rate, how, flooded = measure_sustained(case, line, numbered, args.seconds, pids)
             case.keep_files()
             rig.press_stop()
             rig.close_programs()
@@ -268,17 +273,23 @@ def main():
         row(f"(a) latency, median of {len(latencies)} at 2/s", f"{p50:.1f} ms")
         row("(a) latency, 99th percentile", f"{p99:.1f} ms", f"<= {limit} ms", "met" if p99 <= limit else "MISSED")
         row("(a) latency, least and most", f"{min(latencies):.1f} / {max(latencies):.1f} ms")
-    if lat_lost or lat_doubled or lat_strays:
+    if latencies is not None and (lat_lost or lat_doubled or lat_strays):
         row("(a) sentences lost / doubled / stray", f"{lat_lost} / {lat_doubled} / {lat_strays}", "0", "MISSED")
+    if rate is not None:
+        report_rate(rate, how, flooded)
+    if idle is not None:
+        row("(c) CPU, port open, no data", f"{idle[0]:.2f} % of a core", "< 2 %", "met" if idle[0] < 2 else "MISSED")
+        row("(c) CPU, 10 sentences a second", f"{busy[0]:.2f} % of a core")
+        row("(c)   wineserver: no data / 10 a second", f"{idle[2]:.2f} / {busy[2]:.2f} %")
+
+
+def report_rate(rate, how, flooded):
     share = rate / DESIGN_LIMIT
     row(f"(b) sustained rate ({how})", f"{rate:,.0f} B/s", f">= {0.9 * DESIGN_LIMIT:,.0f} B/s",
         "met" if share >= 0.9 else "MISSED")
     row("(b)   as a multiple of a 115200-baud line", f"{rate / LINE_115200:.2f} x", f">= {0.9 * DESIGN_LIMIT / LINE_115200:.2f} x")
     row("(b)   share of the design limit 40,960 B/s", f"{100 * share:.0f} %", ">= 90 %")
     row("(b)   CPU meanwhile: Bathyra / host / wineserver", " / ".join(f"{v:.0f}" for v in flooded) + " %")
-    row("(c) CPU, port open, no data", f"{idle[0]:.2f} % of a core", "< 2 %", "met" if idle[0] < 2 else "MISSED")
-    row("(c) CPU, 10 sentences a second", f"{busy[0]:.2f} % of a core")
-    row("(c)   wineserver: no data / 10 a second", f"{idle[2]:.2f} / {busy[2]:.2f} %")
 
 
 if __name__ == "__main__":

@@ -205,3 +205,40 @@ def test_closing_the_window_during_a_run_ends_it_cleanly(case):
     line.wait_closed()
     settings = dict(case.read_ini()[0][1])
     check_equal(settings.get("Com Port"), "1", "settings written")
+
+
+@wine_test(timeout=120)
+def test_the_sessions_end_during_a_run_shuts_down_once(case):
+    program = launch(case)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+    case.probe("move", FORM, 150, 120)
+    stop = threading.Event()
+
+    def sounder():
+        n = 0
+        while not stop.is_set():
+            n += 1
+            try:
+                line.write(f"$SDDBT,{n % 90 + 10}.0,f,{n % 27 + 3}.05,M,,F\r\n".encode(), timeout=1)
+            except Exception:
+                return
+            time.sleep(0.02)
+
+    writer = threading.Thread(target=sounder, daemon=True)
+    writer.start()
+    try:
+        poll(lambda: len(sent_depths(case)) >= 10, 20, "depths flowing")
+        # As a logoff would: the session ends with the program open.
+        case.session.wine.run(["wineboot", "--end-session"], timeout=60, check_rc=False)
+        program.wait(30)
+    finally:
+        stop.set()
+        writer.join(5)
+    got = calls(case)
+    last_depth = max(i for i, c in enumerate(got) if c.startswith("kelSetDepth") and c != "kelSetDepth 0")
+    check_equal(got[last_depth + 1:], STOP_CALLS, "the shut-down's host calls, once, after the last depth")
+    settings = dict(case.read_ini()[0][1])
+    check_equal({k: settings.get(k) for k in ("Left", "Top", "Baud Rate", "Com Port")},
+                {"Left": "150", "Top": "120", "Baud Rate": "4800", "Com Port": "1"}, "settings written")

@@ -9,8 +9,11 @@ namespace {
 class FileHandle {
 public:
     explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
     ~FileHandle() {
         if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     }
@@ -73,10 +76,19 @@ void AppendLogLine(const std::string& path, std::uint64_t microseconds, std::str
     line += text;
     line += '\n';
 
+    // Kept open for the process's life, so that logging costs one write per
+    // call and does not slow the program under test; each write is visible
+    // to readers at once. Append access makes every write land at the
+    // current end, whoever else appends.
+    static std::string openPath;
+    static FileHandle file(INVALID_HANDLE_VALUE);
     ExclusiveLock guard(logLock);
-    // Append access makes every write land at the current end, whoever else appends.
-    FileHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE || openPath != path) {
+        file = FileHandle(CreateFileA(path.c_str(), FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        openPath = path;
+    }
     if (file.Get() == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 // The call logs that the stand-in library and host write for tests. Each line
-// is "<microseconds> <text>"; the file is opened, appended to and closed for
-// every line, so a reader sees each line as soon as the call returns.
+// is "<microseconds> <text>", written with one append as the call returns, so
+// a reader sees each line at once.
 #include <windows.h>
 
 #include <cstdint>
