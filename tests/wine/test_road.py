@@ -2,6 +2,7 @@
 sounder, Bathyra started and stopped with real mouse clicks, and every depth
 checked in the stand-in host library's log."""
 
+import contextlib
 import random
 import threading
 import time
@@ -72,6 +73,30 @@ def write_split(line, data, seed):
         at += n
         if rng.random() < 0.2:
             time.sleep(rng.random() * 0.03)
+
+
+@contextlib.contextmanager
+def sounding(line, sentence):
+    """A sounder sending sentence(n) for n = 1, 2, ... every 20 ms meanwhile."""
+    stop = threading.Event()
+
+    def send():
+        n = 0
+        while not stop.is_set():
+            n += 1
+            try:
+                line.write(sentence(n).encode(), timeout=1)
+            except Exception:
+                return  # the line was closed under it
+            time.sleep(0.02)
+
+    writer = threading.Thread(target=send, daemon=True)
+    writer.start()
+    try:
+        yield
+    finally:
+        stop.set()
+        writer.join(5)
 
 
 @wine_test(timeout=180)
@@ -180,27 +205,10 @@ def test_closing_the_window_during_a_run_ends_it_cleanly(case):
     line = case.serial_line(1)
     press(case, "bStart")
     line.wait_ready()
-    stop = threading.Event()
-
-    def sounder():
-        n = 0
-        while not stop.is_set():
-            n += 1
-            try:
-                line.write(f"$SDDPT,{n % 50 + 1}.25,0.0\r\n".encode(), timeout=1)
-            except Exception:
-                return
-            time.sleep(0.02)
-
-    writer = threading.Thread(target=sounder, daemon=True)
-    writer.start()
-    try:
+    with sounding(line, lambda n: f"$SDDPT,{n % 50 + 1}.25,0.0\r\n"):
         poll(lambda: len(sent_depths(case)) >= 20, 20, "depths flowing")
         case.probe("close", FORM)
         check_equal(program.wait(20), 0, "exit code")
-    finally:
-        stop.set()
-        writer.join(5)
     check_equal(calls(case)[-3:], STOP_CALLS, "the shut-down's host calls come last")
     line.wait_closed()
     settings = dict(case.read_ini()[0][1])
@@ -214,28 +222,11 @@ def test_the_sessions_end_during_a_run_shuts_down_once(case):
     press(case, "bStart")
     line.wait_ready()
     case.probe("move", FORM, 150, 120)
-    stop = threading.Event()
-
-    def sounder():
-        n = 0
-        while not stop.is_set():
-            n += 1
-            try:
-                line.write(f"$SDDBT,{n % 90 + 10}.0,f,{n % 27 + 3}.05,M,,F\r\n".encode(), timeout=1)
-            except Exception:
-                return
-            time.sleep(0.02)
-
-    writer = threading.Thread(target=sounder, daemon=True)
-    writer.start()
-    try:
+    with sounding(line, lambda n: f"$SDDBT,{n % 90 + 10}.0,f,{n % 27 + 3}.05,M,,F\r\n"):
         poll(lambda: len(sent_depths(case)) >= 10, 20, "depths flowing")
         # As a logoff would: the session ends with the program open.
         case.session.wine.run(["wineboot", "--end-session"], timeout=60, check_rc=False)
         program.wait(30)
-    finally:
-        stop.set()
-        writer.join(5)
     got = calls(case)
     last_depth = max(i for i, c in enumerate(got) if c.startswith("kelSetDepth") and c != "kelSetDepth 0")
     check_equal(got[last_depth + 1:], STOP_CALLS, "the shut-down's host calls, once, after the last depth")
