@@ -1,6 +1,7 @@
 #include "framework/win32/ControlPeers.h"
 
 #include <string>
+#include <utility>
 
 #include "framework/win32/ContainerPeers.h"
 #include "framework/win32/WindowPeer.h"
@@ -72,19 +73,35 @@ public:
             text += memo.Lines()[i];
         }
         SetWindowTextA(window, text.c_str());
+        shown_ = memo.Lines().size();
     }
 
     // The window holds the lines; the memo's Text is not shown separately.
     void TextChanged() override {}
 
-    void LineAppended(const std::string& line) override {
-        const std::string text = memo_.LineCount() > 1 ? "\r\n" + line : line;
-        const int end = GetWindowTextLengthA(Handle());
-        SendMessageA(Handle(), EM_SETSEL, end, end);
-        SendMessageA(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    // Lines reach the window in batches, each batch in one replacement at its end.
+    void LineAppended(const std::string&) override { ShowLater(*this); }
+    void LinesCleared() override {
+        shown_ = 0;
+        cleared_ = true;
+        ShowLater(*this);
     }
-
-    void LinesCleared() override { SetWindowTextA(Handle(), ""); }
+    void Show() override {
+        const std::vector<std::string>& lines = memo_.Lines();
+        std::string text;
+        for (std::size_t i = shown_; i < lines.size(); ++i) {
+            if (i > 0) text += "\r\n";
+            text += lines[i];
+        }
+        if (std::exchange(cleared_, false)) {
+            SetWindowTextA(Handle(), text.c_str());
+        } else if (!text.empty()) {
+            const int end = GetWindowTextLengthA(Handle());
+            SendMessageA(Handle(), EM_SETSEL, end, end);
+            SendMessageA(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+        }
+        shown_ = lines.size();
+    }
 
     // A read-only edit asks for the static colours; the log stays white.
     HBRUSH CtlColor(UINT message, HDC dc) override {
@@ -96,6 +113,8 @@ public:
 
 private:
     TMemo& memo_;
+    std::size_t shown_;     // the model's lines that the window holds
+    bool cleared_ = false;  // the window's text is to be replaced whole
 };
 
 class ButtonPeer : public WindowPeer {

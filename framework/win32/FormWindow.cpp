@@ -105,6 +105,7 @@ FormPeer::FormPeer(TForm& form) : form_(form) {
 }
 
 FormPeer::~FormPeer() {
+    Forget(*this);
     // From here on the window's messages no longer reach the (departed) form.
     if (HWND window = window_.Get()) RemovePropA(window, kFormProperty);
 }
@@ -212,7 +213,9 @@ bool FormPeer::Activate(HWND window, WPARAM wParam) {
     return true;
 }
 
-void FormPeer::TextChanged() { SetWindowTextA(Handle(), form_.Caption().c_str()); }
+void FormPeer::TextChanged() { ShowLater(*this); }
+
+void FormPeer::Show() { SetWindowTextA(Handle(), form_.Caption().c_str()); }
 
 void FormPeer::BoundsChanged() {
     HWND window = Handle();

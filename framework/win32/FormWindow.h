@@ -7,12 +7,13 @@
 #include <windows.h>
 
 #include "framework/Forms.h"
+#include "framework/win32/DeferredDisplay.h"
 #include "framework/win32/FontCache.h"
 #include "framework/win32/WinHandles.h"
 
 namespace vcl::win32 {
 
-class FormPeer : public ControlPeer {
+class FormPeer : public ControlPeer, public DeferredDisplay {
 public:
     // Creates the form's window, hidden, at the form's bounds; its class is
     // named after the form's C++ class (TForm1 for unit1::TForm1).
@@ -27,7 +28,8 @@ public:
     // Takes the real frame and client size into the model and realigns it.
     void TakeWindowSize(HWND window, bool maximized);
 
-    void TextChanged() override;
+    void TextChanged() override;  // shown later, see DeferredDisplay
+    void Show() override;
     void BoundsChanged() override;
     void VisibleChanged() override;
 

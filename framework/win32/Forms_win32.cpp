@@ -10,6 +10,7 @@
 #include "framework/Synchronize.h"
 #include "framework/win32/ContainerPeers.h"
 #include "framework/win32/ControlPeers.h"
+#include "framework/win32/DeferredDisplay.h"
 #include "framework/win32/FormWindow.h"
 #include "framework/win32/WinHandles.h"
 
@@ -153,7 +154,9 @@ void TApplication::Run() {
     // a message box that OnDestroy may show.
     if (terminated_) PostQuitMessage(0);
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    for (;;) {
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) win32::ShowPendingDisplays();
+        if (GetMessageA(&message, nullptr, 0, 0) <= 0) break;
         Dispatch(message);
         if (terminated_) PostQuitMessage(0);
     }

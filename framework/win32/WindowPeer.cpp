@@ -14,6 +14,7 @@ WindowPeer::WindowPeer(TControl& control, HWND window) : control_(control), wind
 }
 
 WindowPeer::~WindowPeer() {
+    Forget(*this);
     HWND window = window_.Get();
     // A parent destroyed first has taken this window with it; the handle may
     // even have been reused, so only a window still carrying this peer goes.
@@ -28,7 +29,9 @@ WindowPeer* PeerOf(HWND window) {
     return window ? static_cast<WindowPeer*>(GetPropA(window, kPeerProperty)) : nullptr;
 }
 
-void WindowPeer::TextChanged() { SetWindowTextA(Handle(), control_.Text().c_str()); }
+void WindowPeer::TextChanged() { ShowLater(*this); }
+
+void WindowPeer::Show() { SetWindowTextA(Handle(), control_.Text().c_str()); }
 
 void WindowPeer::BoundsChanged() {
     const TRect& r = control_.Bounds();

@@ -6,11 +6,12 @@
 #include <windows.h>
 
 #include "framework/Controls.h"
+#include "framework/win32/DeferredDisplay.h"
 #include "framework/win32/WinHandles.h"
 
 namespace vcl::win32 {
 
-class WindowPeer : public ControlPeer {
+class WindowPeer : public ControlPeer, public DeferredDisplay {
 public:
     // Takes ownership of `window`, made for `control`.
     WindowPeer(TControl& control, HWND window);
@@ -21,7 +22,8 @@ public:
     HWND Handle() const { return window_.Get(); }
     TControl& Control() const { return control_; }
 
-    void TextChanged() override;
+    void TextChanged() override;  // shown later, see DeferredDisplay
+    void Show() override;
     void BoundsChanged() override;
     void VisibleChanged() override;
 

@@ -233,3 +233,19 @@ def test_the_sessions_end_during_a_run_shuts_down_once(case):
     settings = dict(case.read_ini()[0][1])
     check_equal({k: settings.get(k) for k in ("Left", "Top", "Baud Rate", "Com Port")},
                 {"Left": "150", "Top": "120", "Baud Rate": "4800", "Com Port": "1"}, "settings written")
+
+
+@wine_test(timeout=120)
+def test_the_raw_data_page_shows_the_log_after_it_is_cleared(case):
+    # Lines reach the log window in batches; the 1,001st line clears the log,
+    # and the window must then show just the lines after it.
+    launch(case)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+    sentences = [f"$SDDPT,{n}.5,0.0" for n in range(1, 1101)]
+    line.write("".join(s + "\r\n" for s in sentences).encode())
+    poll(lambda: len(sent_depths(case)) >= len(sentences), 60, "every depth at the host")
+    poll(lambda: case.caption(FORM) == "Bathyra 2.01 - Depth = 1100.50 m", 10, "the last depth in the title")
+    shown = [l for l in case.control_text(FORM, IDS["Memo1"]).split("\r\n") if l]
+    check_equal(shown, sentences[1001:], "Raw Data log after 1,100 lines")

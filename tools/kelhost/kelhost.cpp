@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "tools/kelapi/KelapiProtocol.h"
 #include "tools/kelapi/StandInLog.h"
@@ -23,6 +24,8 @@ using namespace kelstandin;
 constexpr char kHostVersion[] = "3.95.3 (stand-in)";
 
 enum ControlId : int { kStateId = 101, kDepthId, kCountId };
+constexpr UINT_PTR kShowTimer = 1;
+constexpr UINT kShowDelayMs = 20;
 static_assert(kVersionControlId > kCountId);
 
 struct HostState {
@@ -32,6 +35,7 @@ struct HostState {
     unsigned long depthCount = 0;
     DWORD delayMs = 0;
     std::string logPath;
+    bool showPending = false;  // the window shows an older state
 };
 
 HostState state;
@@ -90,7 +94,9 @@ LRESULT OnCopyData(HWND window, const COPYDATASTRUCT& data) {
         Log("refused " + std::to_string(data.dwData) + ' ' + std::to_string(data.cbData));
         return FALSE;
     }
-    ShowState(window);
+    // Shown within kShowDelayMs rather than at every depth: a depth at a time
+    // would spend the caller's wait on painting.
+    if (!std::exchange(state.showPending, true)) SetTimer(window, kShowTimer, kShowDelayMs, nullptr);
     return TRUE;
 }
 
@@ -105,6 +111,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return OnCreate(window) ? 0 : -1;
         case WM_COPYDATA:
             return OnCopyData(window, *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        case WM_TIMER:
+            if (wParam != kShowTimer) break;
+            KillTimer(window, kShowTimer);
+            state.showPending = false;
+            ShowState(window);
+            return 0;
         case WM_DESTROY:
             OnDestroy();
             return 0;
