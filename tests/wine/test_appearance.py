@@ -105,8 +105,9 @@ def test_layout_at_96_dpi_is_unchanged(case):
     program, info = open_window(case, 96)
     rect = info["rect"]
     check_equal(rect, (200, 150, 200 + OUTER_96[0], 150 + OUTER_96[1]), "window rectangle")
-    placed = {name: place for name, (place, _) in controls(case).items()}
-    check_equal(placed, LAYOUT_96, "controls' places")
+    found = controls(case)
+    check_equal({name: place for name, (place, _) in found.items()}, LAYOUT_96, "controls' places")
+    check_text_fits(case, found, 96)
     shot = case.screenshot("96dpi", rect)
     check(image_mean(shot) > 0.25, f"the window looks undrawn in {shot}")
     close(case, program)
