@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/Version.h"
 #include "components/CommPort/CommPort.h"
 #include "components/WinRoll/WinRoll.h"
 #include "framework/Forms.h"
@@ -58,7 +59,7 @@ extern std::string IniName;
 extern std::string RxLine;
 extern bool Processing;
 
-inline constexpr const char* kProgramCaption = "Bathyra 2.01";
+inline constexpr const char* kProgramCaption = "Bathyra " BATHYRA_VERSION_TEXT;
 inline constexpr int kMaxLogLines = 1000;
 // No NMEA sentence comes near this; a line that never ends (a wrong device,
 // a line held in break) is dropped here instead of growing without bound.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/SysUtils.h"
+
 namespace vcl {
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
@@ -52,6 +54,20 @@ void TControl::SetText(std::string_view text) {
     if (text == text_) return;
     text_.assign(text);
     if (peer_) peer_->TextChanged();
+}
+
+void TControl::ChangeScale(int m, int d) {
+    bounds_ = {MulDiv(bounds_.Left, m, d), MulDiv(bounds_.Top, m, d), MulDiv(bounds_.Width, m, d),
+               MulDiv(bounds_.Height, m, d)};
+    rightGap_ = MulDiv(rightGap_, m, d);
+    bottomGap_ = MulDiv(bottomGap_, m, d);
+    if (font_) font_->Height = MulDiv(font_->Height, m, d);
+}
+
+void TWinControl::ChangeScale(int m, int d) {
+    TControl::ChangeScale(m, d);
+    for (TControl* c : controls_) c->ChangeScale(m, d);
+    Realign();
 }
 
 std::vector<TControl*> TWinControl::ControlsInTabOrder() const {
@@ -147,6 +163,12 @@ void TPageControl::Realign() {
     const TRect area{insets_.Left, insets_.Top, std::max(0, Width() - insets_.Left - insets_.Right),
                      std::max(0, Height() - insets_.Top - insets_.Bottom)};
     for (TTabSheet* page : Pages()) Place(page, area);
+}
+
+void TPageControl::ChangeScale(int m, int d) {
+    insets_ = {MulDiv(insets_.Left, m, d), MulDiv(insets_.Top, m, d), MulDiv(insets_.Right, m, d),
+               MulDiv(insets_.Bottom, m, d)};
+    TWinControl::ChangeScale(m, d);
 }
 
 void TPageControl::SetActivePage(TTabSheet* page) {

@@ -97,6 +97,11 @@ public:
     // The window moved or was resized by the user or the system.
     void BoundsFromPlatform(const TRect& bounds) { bounds_ = bounds; }
 
+    // Scales the bounds, the anchor gaps and the own font by m / d (MulDiv
+    // rounding), children included: a layout stored at one density shown at
+    // another. Meant for a control that has no window yet.
+    virtual void ChangeScale(int m, int d);
+
     ControlPeer* Peer() const { return peer_.get(); }
     void AttachPeer(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }
     void DetachPeer() { peer_.reset(); }
@@ -138,6 +143,9 @@ public:
     virtual int ClientHeight() const { return Height(); }
     // Places aligned and anchored children for the current client size.
     virtual void Realign();
+    // The children are scaled first, then placed again within the scaled
+    // client area, so that rounding leaves no gaps between aligned children.
+    void ChangeScale(int m, int d) override;
 
 protected:
     // Moves a child without touching its anchor gaps.
@@ -176,6 +184,7 @@ public:
     };
     const Insets& DisplayInsets() const { return insets_; }
     void SetDisplayInsets(Insets insets) { insets_ = insets; }
+    void ChangeScale(int m, int d) override;
 
 private:
     TTabSheet* activePage_ = nullptr;

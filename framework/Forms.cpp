@@ -23,6 +23,26 @@ TForm::~TForm() {
     DestroyComponents();
 }
 
+std::uintptr_t TForm::HandleNeeded() {
+    if (!handle_) {
+        ScaleToScreen();
+        CreateHandle();
+    }
+    return handle_;
+}
+
+void TForm::ScaleToScreen() {
+    const int screen = Screen->PixelsPerInch;
+    if (screen <= 0 || screen == pixelsPerInch_) return;
+    ChangeScale(screen, pixelsPerInch_);
+    pixelsPerInch_ = screen;
+}
+
+void TForm::ChangeScale(int m, int d) {
+    if (!OwnFont()) SetFont(EffectiveFont());
+    TWinControl::ChangeScale(m, d);
+}
+
 void TForm::DoCreate() {
     if (!OnCreate) return;
     try {

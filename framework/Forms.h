@@ -71,8 +71,18 @@ public:
     std::uintptr_t Handle() const { return handle_; }
     void SetHandle(std::uintptr_t handle) { handle_ = handle; }
     // The form's window, made now (hidden, at the form's bounds and styles)
-    // when it has none yet; 0 where the platform has no windows.
+    // when it has none yet; 0 where the platform has no windows. The layout
+    // is scaled to the screen's density first.
     std::uintptr_t HandleNeeded();
+
+    // The density the layout's pixels are at: 96 as stored, the screen's
+    // once ScaleToScreen has run.
+    int PixelsPerInch() const { return pixelsPerInch_; }
+    // Scales the form, its controls and their fonts from PixelsPerInch to
+    // the screen's density; once, as the pixels are then the screen's.
+    void ScaleToScreen();
+    // Gives the form its own font first, so that the default font scales too.
+    void ChangeScale(int m, int d) override;
 
     // A point in the client area in screen coordinates.
     TPoint ClientToScreen(TPoint point) const;
@@ -80,9 +90,13 @@ public:
     std::uintptr_t ClientHandle() const { return 0; }
 
 private:
+    // The platform's part of HandleNeeded.
+    void CreateHandle();
+
     Frame frame_;
     std::uintptr_t handle_ = 0;
     bool destroyHandled_ = false;
+    int pixelsPerInch_ = 96;
 };
 
 // Sees the application window's messages before it does; true when handled.
@@ -170,6 +184,7 @@ private:
 struct TScreen {
     int Width = 1024;  // primary display, pixels
     int Height = 768;
+    int PixelsPerInch = 96;  // the display's density as the program sees it
 };
 
 extern TApplication* Application;

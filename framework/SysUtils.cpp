@@ -59,4 +59,15 @@ std::int32_t StrToInt(std::string_view text) {
 
 std::string IntToStr(std::int64_t value) { return std::to_string(value); }
 
+int MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0) return -1;
+    const std::int64_t product = std::int64_t{number} * numerator;
+    const std::int64_t magnitude = product < 0 ? -product : product;
+    const std::int64_t divisor = denominator < 0 ? -std::int64_t{denominator} : denominator;
+    const std::int64_t quotient = (magnitude + divisor / 2) / divisor;
+    const std::int64_t result = (product < 0) != (denominator < 0) ? -quotient : quotient;
+    if (result < std::numeric_limits<int>::min() || result > std::numeric_limits<int>::max()) return -1;
+    return static_cast<int>(result);
+}
+
 }  // namespace vcl

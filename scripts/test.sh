@@ -2,8 +2,9 @@
 # Installs what is missing, builds everything and runs every test: the native
 # unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # threaded ones again under ThreadSanitizer, the tests of the Python tools
-# (the sounder simulator), and the end-to-end tests of the
-# Windows build under Wine on Xvfb. Ends with one line: 'N passed, N failed'.
+# (the sounder simulator), the end-to-end tests of the Windows build under
+# Wine on Xvfb, and the release command's archive. Ends with one line:
+# 'N passed, N failed'.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${BATHYRA_BUILD_ROOT:-$root/build}
@@ -28,6 +29,16 @@ count_ctest() {
   t=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
   passed=$((passed + t - f))
   failed=$((failed + f))
+}
+
+# Adds the counts of a runner's last line "N passed, N failed", or counts the
+# whole step as one failure when it printed none.
+count_summary() {
+  local line
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$1" | tail -n 1)
+  if [ -z "$line" ]; then failed=$((failed + 1)); return; fi
+  passed=$((passed + $(cut -d' ' -f1 <<<"$line")))
+  failed=$((failed + $(cut -d' ' -f3 <<<"$line")))
 }
 
 build() {  # build <dir> <log> <cmake args...>
@@ -77,16 +88,15 @@ if build "$out/win32" "$logs/win32-build.log" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DBATHYRA_WERROR=ON; then
   python3 "$root/tests/wine/run_wine_tests.py" --build "$out/win32" --artefacts "$out/artefacts" 2>&1 \
     | tee "$logs/wine.log" | grep -E "^(PASS|FAIL|SKIP|ARTEFACT)|passed, [0-9]+ failed"
-  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$logs/wine.log" | tail -n 1)
-  if [ -n "$line" ]; then
-    passed=$((passed + $(cut -d' ' -f1 <<<"$line")))
-    failed=$((failed + $(cut -d' ' -f3 <<<"$line")))
-  else
-    failed=$((failed + 1))
-  fi
+  count_summary "$logs/wine.log"
 else
   tail -n 30 "$logs/win32-build.log"; failed=$((failed + 1))
 fi
+
+echo "== release archive: built twice from fresh folders, compared, imports checked"
+BATHYRA_BUILD_ROOT="$out" BATHYRA_JOBS="$jobs" python3 "$root/tests/release/test_release.py" 2>&1 \
+  | tee "$logs/release.log" | grep -E "^(PASS|FAIL)|passed, [0-9]+ failed"
+count_summary "$logs/release.log"
 
 echo "logs: $logs"
 echo "$passed passed, $failed failed"

@@ -11,11 +11,12 @@ void TApplication::Initialize() {
     if (title_.empty()) title_ = "Bathyra";
 }
 
-void TApplication::CreateFormWindows(TForm&) {}
+// No windows; the layout is scaled as the window layer would scale it.
+void TApplication::CreateFormWindows(TForm& form) { form.HandleNeeded(); }
 
 std::uintptr_t TApplication::Handle() const { return 0; }
 
-std::uintptr_t TForm::HandleNeeded() { return Handle(); }
+void TForm::CreateHandle() {}
 
 // As a window with the form's frame split evenly left and right and the
 // caption's share on top would place it.

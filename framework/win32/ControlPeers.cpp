@@ -16,9 +16,11 @@ std::string WindowText(HWND window) {
 }
 
 // An auto-sized label takes the size of its text: the width of one line, or
-// the height of the wrapped text at its current width.
+// the height of the wrapped text at its current width. A wrapped label of a
+// fixed size only grows to the height of its text: on a denser screen the
+// font's line height may round up past the label's scaled height.
 void FitLabel(TLabel& label, HFONT font) {
-    if (!label.AutoSize) return;
+    if (!label.AutoSize && !label.WordWrap) return;
     WindowDC dc(nullptr);
     SelectedObject selected(dc.Get(), font);
     const std::string& text = label.Text();
@@ -37,6 +39,10 @@ void FitLabel(TLabel& label, HFONT font) {
         GetTextMetricsA(dc.Get(), &metrics);
         width = extent.cx;
         height = metrics.tmHeight;
+    }
+    if (!label.AutoSize) {
+        if (height <= label.Height()) return;
+        width = label.Width();
     }
     label.SetBounds(label.Left(), label.Top(), width, height);
 }

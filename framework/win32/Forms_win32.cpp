@@ -95,6 +95,12 @@ void TApplication::Initialize() {
     if (title_.empty()) title_ = FileTitle(exeName_);
     Screen->Width = GetSystemMetrics(SM_CXSCREEN);
     Screen->Height = GetSystemMetrics(SM_CYSCREEN);
+    // The manifest makes the process DPI aware before this runs; otherwise
+    // the system reports 96 and stretches the window itself.
+    {
+        win32::WindowDC screen(nullptr);
+        if (screen.Get()) Screen->PixelsPerInch = GetDeviceCaps(screen.Get(), LOGPIXELSX);
+    }
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_WIN95_CLASSES | ICC_TAB_CLASSES;
@@ -107,14 +113,11 @@ void TApplication::Initialize() {
 
 std::uintptr_t TApplication::Handle() const { return reinterpret_cast<std::uintptr_t>(applicationWindow.Get()); }
 
-std::uintptr_t TForm::HandleNeeded() {
-    if (!Handle()) {
-        auto peer = std::make_unique<win32::FormPeer>(*this);
-        HWND window = peer->Handle();
-        AttachPeer(std::move(peer));
-        SetHandle(reinterpret_cast<std::uintptr_t>(window));
-    }
-    return Handle();
+void TForm::CreateHandle() {
+    auto peer = std::make_unique<win32::FormPeer>(*this);
+    HWND window = peer->Handle();
+    AttachPeer(std::move(peer));
+    SetHandle(reinterpret_cast<std::uintptr_t>(window));
 }
 
 TPoint TForm::ClientToScreen(TPoint point) const {

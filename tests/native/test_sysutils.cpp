@@ -83,3 +83,30 @@ TEST(IntToStr, WritesDecimal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MulDiv, RoundsHalfAwayFromZeroAndReportsWhatWin32Reports) {
+    struct Case {
+        int number, numerator, denominator, result;
+    };
+    const Case cases[] = {
+        {11, 144, 96, 17},    // 16.5 up
+        {-11, 144, 96, -17},  // -16.5 away from zero
+        {261, 144, 96, 392},  // 391.5
+        {9, 120, 96, 11},     // 11.25 down
+        {13, 120, 96, 16},    // 16.25
+        {428, 96, 96, 428},
+        {0, 144, 96, 0},
+        {7, 3, -2, -11},      // -10.5
+        {2147483647, 2, 2, 2147483647},  // the product is taken in 64 bits
+        {2147483647, 3, 2, -1},          // does not fit
+        {5, 1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.number << " * " << c.numerator << " / " << c.denominator);
+        EXPECT_EQ(vcl::MulDiv(c.number, c.numerator, c.denominator), c.result);
+    }
+}
+
+}  // namespace

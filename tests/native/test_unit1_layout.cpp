@@ -1,6 +1,7 @@
 // The main form's stored layout and how it follows a resized window.
 #include <gtest/gtest.h>
 
+#include "framework/SysUtils.h"
 #include "tests/native/support/form_fixture.h"
 
 using testsupport::FormFixture;
@@ -54,6 +55,55 @@ TEST_F(LayoutTest, PagesAndEditFollowTheWindow) {
     EXPECT_EQ(f.Edit1->Bounds(), (vcl::TRect{9, 34, 495, 20}));
     EXPECT_EQ(f.cPort->Bounds(), (vcl::TRect{108, 34, 33, 21})) << "config edits keep their place";
     EXPECT_EQ(f.bStart->Bounds(), (vcl::TRect{136, 5, 75, 25}));
+}
+
+// The stored layout is at 96 pixels per inch; on a denser screen every place
+// and font grows by the same factor before the window is made, while the
+// settings file's position stays in screen pixels.
+TEST_F(LayoutTest, ScaledToTheScreensDensity) {
+    for (int dpi : {96, 120, 144, 192}) {
+        SCOPED_TRACE(::testing::Message() << dpi << " pixels per inch");
+        vcl::Screen->PixelsPerInch = dpi;
+        WriteSettings("[System]\r\nLeft=200\r\nTop=150\r\n");
+        unit1::TForm1& f = CreateForm();
+        auto s = [dpi](int v) { return vcl::MulDiv(v, dpi, 96); };
+        auto scaled = [&](vcl::TRect r) { return vcl::TRect{s(r.Left), s(r.Top), s(r.Width), s(r.Height)}; };
+
+        EXPECT_EQ(f.PixelsPerInch(), dpi);
+        EXPECT_EQ(f.Bounds(), (vcl::TRect{200, 150, s(428), s(261)}));
+        for (auto [control, stored] : {std::pair<vcl::TControl*, vcl::TRect>{f.cPort, {108, 34, 33, 21}},
+                                       {f.cBaud, {108, 59, 51, 21}},
+                                       {f.bStart, {136, 5, 75, 25}},
+                                       {f.bStop, {220, 5, 75, 25}},
+                                       {f.Label3, {43, 91, 316, 52}}}) {
+            SCOPED_TRACE(control->Name());
+            EXPECT_EQ(control->Bounds(), scaled(stored));
+        }
+        EXPECT_EQ(f.Label1->Left(), s(13));
+        EXPECT_EQ(f.Label2->Top(), s(63));
+        EXPECT_EQ(f.cPort->EffectiveFont().Height, s(11));
+        EXPECT_EQ(f.Edit1->EffectiveFont().Height, s(9));
+        EXPECT_EQ(f.Memo1->EffectiveFont().Height, s(9));
+
+        // The aligned controls tile the client area without a gap.
+        EXPECT_EQ(f.Panel1->Bounds(), (vcl::TRect{0, f.ClientHeight() - s(34), f.ClientWidth(), s(34)}));
+        EXPECT_EQ(f.PageControl1->Bounds(), (vcl::TRect{0, 0, f.ClientWidth(), f.ClientHeight() - s(34)}));
+        EXPECT_EQ(f.Memo1->Bounds().Width, f.TabSheet3->Width());
+        // Edit1 keeps its scaled distance to the right edge, also when the window grows.
+        EXPECT_EQ(f.Edit1->Left(), s(9));
+        EXPECT_EQ(f.Panel3->Width() - f.Edit1->Left() - f.Edit1->Width(), s(8));
+        const int width = f.Edit1->Width();
+        f.SetBounds(f.Left(), f.Top(), f.Width() + 100, f.Height());
+        EXPECT_EQ(f.Edit1->Width(), width + 100);
+
+        // Once only: the pixels are now the screen's.
+        const vcl::TRect before = f.Bounds();
+        f.ScaleToScreen();
+        f.HandleNeeded();
+        EXPECT_EQ(f.Bounds(), before);
+        EXPECT_EQ(f.cPort->EffectiveFont().Height, s(11));
+        DestroyForm();
+    }
 }
 
 }  // namespace

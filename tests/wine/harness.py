@@ -246,6 +246,17 @@ class Wine:
                                f"{done.stderr.decode(errors='replace').strip()[-500:]}")
         return done
 
+    DENSITY_KEY = r"HKCU\Control Panel\Desktop"
+
+    def set_density(self, dpi):
+        """The display density that DPI-aware programs started from now on see;
+        None for the default, 96."""
+        if dpi is None:
+            self.run(["wine", "reg", "delete", self.DENSITY_KEY, "/v", "LogPixels", "/f"], check_rc=False)
+        else:
+            self.run(["wine", "reg", "add", self.DENSITY_KEY, "/v", "LogPixels", "/t", "REG_DWORD",
+                      "/d", str(dpi), "/f"])
+
     def kill_server(self):
         """Ends this prefix's wineserver and every Wine process of the prefix."""
         self.run(["wineserver", "-k"], timeout=30, check_rc=False)
@@ -529,6 +540,7 @@ class Case:
         self.logs.mkdir()
         self.programs = []
         self.lines = []
+        self.density_set = False
 
     # files
 
@@ -580,6 +592,15 @@ class Case:
         program = Program(exe_name, proc, out_path, err_path)
         self.programs.append(program)
         return program
+
+    def windows_path(self, path):
+        """A host path as Windows programs under Wine name it."""
+        return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+    def set_density(self, dpi):
+        """Display density for the programs started after this; undone when the case closes."""
+        self.density_set = True
+        self.session.wine.set_density(dpi)
 
     def probe(self, *args, timeout=30, allowed=(0,)):
         """Runs uiprobe; returns its output lines, or raises unless its exit code is allowed."""
@@ -697,6 +718,11 @@ class Case:
         for program in self.programs:
             if program.running():
                 program.kill()
+        if self.density_set:
+            try:
+                self.session.wine.set_density(None)
+            except HarnessError as e:
+                problems.append(f"display density: {e}")
         for line in self.lines:
             try:
                 line.close()
@@ -749,6 +775,7 @@ class Session:
         self.wine.kill_server()  # left behind by an interrupted run
         self.wine.prepare()
         self.wine.start_server()
+        self.wine.set_density(None)  # left behind by an interrupted run
         # Boots the prefix's services now, not inside the first test.
         self.wine.run(["wine", str(self.build.need(self.build.uiprobe)), "count", "-"], timeout=120)
         log(f"Wine ready on display {self.display.name} in {time.monotonic() - started:.1f} s")

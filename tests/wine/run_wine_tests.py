@@ -17,7 +17,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import harness  # noqa: E402
-import test_main_window  # noqa: E402,F401  (registers its tests)
+import test_appearance  # noqa: E402,F401  (registers its tests)
+import test_main_window  # noqa: E402,F401
 import test_road  # noqa: E402,F401
 import test_roller  # noqa: E402,F401
 import test_serial  # noqa: E402,F401

@@ -132,6 +132,23 @@ def close(case, program):
 
 
 @wine_test(timeout=120)
+def test_roll_at_144_dpi_follows_the_larger_caption(case):
+    case.set_density(144)
+    program, caption, rect = start(case)
+    check_equal(metrics(case)["SM_CYSIZE"], 27, "caption button height at 144 dpi")
+    check_equal(width_of(rect), 642, "window width at 144 dpi")
+    check_glyph(case, caption, rect, "unrolled-144dpi", up_filled=True)
+    click(case, *caption.button_centre(rect))
+    wait_region(case, strip_region(case, caption, width_of(rect)), "after the first click")
+    xdotool(case, "mousemove", "--sync", rect[0] + 40, rect[1] + 10)
+    check_glyph(case, caption, rect, "rolled-144dpi", up_filled=False)
+    click(case, *caption.button_centre(rect))
+    wait_region(case, "none", "after the second click")
+    check_equal(case.info(FORM)["rect"], rect, "window rectangle after rolling down")
+    close(case, program)
+
+
+@wine_test(timeout=120)
 def test_button_face_shows_the_way_of_the_next_roll(case):
     program, caption, rect = start(case)
     # Unrolled: the up arrow filled, the down arrow hollow; rolled: the reverse.

@@ -8,9 +8,11 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -475,6 +477,9 @@ void listChildren(HWND parent, int depth) {
         s += "\trect=" + rectText(r, ',');
         s += "\tpos=" + std::to_string(local.left) + "," + std::to_string(local.top) + "," +
              std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top);
+        RECT client{};
+        GetClientRect(c, &client);
+        s += "\tclient=" + std::to_string(client.right) + "," + std::to_string(client.bottom);
         s += "\ttext=" + (answered ? escaped(text) : std::string("\\?"));
         line(s);
         listChildren(c, depth + 1);
@@ -485,6 +490,112 @@ int cmdChildren(const Args& a) {
     HWND w = waitTop(a[0], L"", false, kFindMs);
     if (!w) return notFound(a[0]);
     listChildren(w, 0);
+    return kOk;
+}
+
+// ---- text, modules and resources ------------------------------------------
+
+// The size a text takes in a font of the given character height: one line,
+// or wrapped at `wrap` pixels when that is not 0 (DrawText's measure).
+int cmdTextExtent(const Args& a) {
+    long height = 0, wrap = 0;
+    if (!parseInt(a[1].c_str(), height) || !parseInt(a[2].c_str(), wrap) || height <= 0 || wrap < 0) return kUsage;
+    ScreenDc screen;
+    GdiObject font(CreateFontW(-int(height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                               a[0].c_str()));
+    if (!font.get()) return kNoAnswer;
+    Selection sel(screen.get(), font.get());
+    RECT r{0, 0, int(wrap), 0};
+    const UINT flags = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wrap ? DT_WORDBREAK : DT_SINGLELINE);
+    DrawTextW(screen.get(), a[3].c_str(), int(a[3].size()), &r, flags);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen.get(), &metrics);
+    line(std::to_string(r.right) + " " + std::to_string(r.bottom) + " " + std::to_string(metrics.tmHeight));
+    return kOk;
+}
+
+std::string fixedVersion(const std::wstring& path) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    std::vector<char> data(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!size || !GetFileVersionInfoW(path.c_str(), 0, size, data.data()) ||
+        !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed)
+        return "-";
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) +
+           "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+}
+
+// The modules loaded in the process of a window: path and file version, one a line.
+int cmdModules(const Args& a) {
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    if (snapshot == INVALID_HANDLE_VALUE) return kNoAnswer;
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry))
+        line(escaped(entry.szExePath) + "\t" + fixedVersion(entry.szExePath));
+    CloseHandle(snapshot);
+    return kOk;
+}
+
+struct GroupIconEntry {
+    BYTE width, height, colours, reserved;
+    WORD planes, bitCount;
+    DWORD bytes;
+    WORD id;
+};
+
+// What an executable file carries: its version strings, its fixed version,
+// its manifest (escaped, on one line) and the sizes of its main icon.
+int cmdResources(const Args& a) {
+    const std::wstring& path = a[0];
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    std::vector<char> data(size);
+    if (!size || !GetFileVersionInfoW(path.c_str(), 0, size, data.data())) return notFound(path + L" version");
+    struct Translation {
+        WORD language, codePage;
+    }* translation = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                        &length) || length < sizeof *translation)
+        return notFound(path + L" translation");
+    wchar_t block[64];
+    std::swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\", translation->language, translation->codePage);
+    for (const wchar_t* name : {L"FileDescription", L"FileVersion", L"InternalName", L"OriginalFilename",
+                                L"ProductName", L"ProductVersion"}) {
+        wchar_t* value = nullptr;
+        if (VerQueryValueW(data.data(), (std::wstring(block) + name).c_str(), reinterpret_cast<void**>(&value),
+                           &length) && value)
+            line(utf8(name) + " " + escaped(value));
+    }
+    line("Fixed " + fixedVersion(path));
+
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) return notFound(path);
+    if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
+        const char* text = static_cast<const char*>(LockResource(LoadResource(module, found)));
+        std::string manifest(text ? text : "", text ? SizeofResource(module, found) : 0);
+        line("manifest " + escaped(std::wstring(manifest.begin(), manifest.end())));
+    }
+    if (HRSRC found = FindResourceW(module, L"MAINICON", RT_GROUP_ICON)) {
+        const auto* group = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+        std::string sizes = "icon";
+        const WORD count = group ? *reinterpret_cast<const WORD*>(group + 4) : 0;
+        for (WORD i = 0; i < count; ++i) {
+            GroupIconEntry entry{};
+            std::memcpy(&entry, group + 6 + i * 14, 14);
+            sizes += " " + std::to_string(entry.width ? entry.width : 256);
+        }
+        line(sizes);
+    }
+    FreeLibrary(module);
     return kOk;
 }
 
@@ -625,6 +736,9 @@ const Command kCommands[] = {
     {L"close", 1, cmdClose, "close <class>"},
     {L"children", 1, cmdChildren, "children <class>"},
     {L"msgbox", 0, cmdMsgbox, "msgbox [timeout ms [keep]]"},
+    {L"text-extent", 4, cmdTextExtent, "text-extent <font> <height> <wrap width or 0> <text> -> width height line"},
+    {L"modules", 1, cmdModules, "modules <class>                   -> path<TAB>file version, per module"},
+    {L"resources", 1, cmdResources, "resources <exe path>              -> version strings, manifest, icon sizes"},
 };
 
 int usage() {
@@ -636,6 +750,9 @@ int usage() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // The programs under test are DPI aware: an unaware probe would see their
+    // windows, and the system metrics, scaled back to 96 dots per inch.
+    SetProcessDPIAware();
     if (argc < 2) return usage();
     Args args;
     for (int i = 2; i < argc; ++i) args.v.emplace_back(argv[i]);
