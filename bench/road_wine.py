@@ -46,59 +46,6 @@ POLL_MS = 100
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
-class Numbered:
-    """Sentences whose depth is their number in hundredths of a metre,
-    alternately DBT and DPT; numbers start at 1, as Stop sends a depth of 0."""
-
-    def __init__(self):
-        self.next = 1
-
-    def take(self, count):
-        numbers = range(self.next, self.next + count)
-        self.next += count
-        return [(n, (sounder.dbt if n % 2 else sounder.dpt)(n / 100, decimals=2)) for n in numbers]
-
-
-def arrivals(case):
-    """{sentence number: [kelSetDepth times in µs]} and the depths that name no sentence."""
-    seen, strays = {}, []
-    for call in case.host_calls():
-        if call.name != "kelSetDepth" or not call.args:
-            continue
-        value = float(call.args[0])
-        number = round(value * 100)
-        if value > 0 and abs(number - value * 100) < 1e-6:
-            seen.setdefault(number, []).append(call.time_us)
-        elif value != 0:
-            strays.append(value)
-    return seen, strays
-
-
-def wait_settled(case, numbers, timeout):
-    """Waits until every numbered sentence has arrived, or nothing new has
-    come for two seconds, or timeout seconds have passed."""
-    deadline = time.monotonic() + timeout
-    last_count, quiet_since = -1, time.monotonic()
-    while time.monotonic() < deadline:
-        seen, _ = arrivals(case)
-        count = sum(1 for n in numbers if n in seen)
-        if count == len(numbers):
-            return
-        if count != last_count:
-            last_count, quiet_since = count, time.monotonic()
-        elif time.monotonic() - quiet_since > 2:
-            return
-        time.sleep(0.2)
-
-
-def check_once(case, numbers):
-    """(lost, doubled, stray) counts for these sentence numbers."""
-    seen, strays = arrivals(case)
-    lost = sum(1 for n in numbers if n not in seen)
-    doubled = sum(1 for n in numbers if len(seen.get(n, ())) > 1)
-    return lost, doubled, len(strays)
-
-
 def cpu_seconds(pid):
     """utime + stime of every thread of the process, in seconds."""
     fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
@@ -163,10 +110,10 @@ def measure_latency(case, line, numbered, count):
     for index, (number, text) in enumerate(sentences):
         time.sleep(max(0.0, started + index / 2 - time.monotonic()))
         written[number] = line.write_line(text)
-    wait_settled(case, list(written), 30)
-    seen, _ = arrivals(case)
+    road.wait_settled(case, list(written), 30)
+    seen, _ = road.arrivals(case)
     latencies = [(seen[n][0] / 1e6 - t) * 1000 for n, t in written.items() if n in seen]
-    lost, doubled, strays = check_once(case, list(written))
+    lost, doubled, strays = road.check_once(case, list(written))
     return latencies, lost, doubled, strays
 
 
@@ -186,8 +133,8 @@ def offer(case, line, numbered, seconds, rate=None):
         line.write_bytes(data, timeout=60)
         numbers += [n for n, _ in batch]
         sent += len(data)
-    wait_settled(case, numbers, 120)
-    seen, _ = arrivals(case)
+    road.wait_settled(case, numbers, 120)
+    seen, _ = road.arrivals(case)
     last = max((max(seen[n]) for n in numbers if n in seen), default=None)
     carried = sent / (last / 1e6 - started) if last else 0.0
     return (carried, *check_once(case, numbers))
@@ -233,7 +180,7 @@ def main():
         parser.error("the latency needs at least 200 sentences")
     build = harness.find_build_dir(args.build)
     harness.install_signal_exits()
-    numbered = Numbered()
+    numbered = road.Numbered()
 
     with harness.Session(build, build / "bench-road") as session, road.Road(session, "road") as rig:
         case, line = rig.case, rig.line

@@ -108,6 +108,14 @@ Location Find(const std::vector<Line>& lines, std::string_view section, std::str
     return loc;
 }
 
+// As the profile functions read a value: a pair of matching single or double
+// quotes around it is dropped (Left="200" reads 200).
+std::string_view Unquoted(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
 enum class ReadStatus { ok, missing, failed };
 
 ReadStatus ReadWholeFile(const std::string& path, std::string& content) {
@@ -148,7 +156,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     const Document doc = Split(content);
     const Location loc = Find(doc.lines, Trim(section), Trim(key));
     if (loc.key == npos) return defaultValue;
-    return std::string(KeyValueOf(doc.lines[loc.key].text)->value);
+    return std::string(Unquoted(KeyValueOf(doc.lines[loc.key].text)->value));
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {

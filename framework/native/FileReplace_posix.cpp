@@ -68,6 +68,10 @@ void SyncDirectoryOf(const std::string& path) {
 }  // namespace
 
 bool ReplaceFileContent(const std::string& targetPath, std::string_view content) {
+    // A read-only file is not replaced by the rename below, which its
+    // directory's permissions alone would allow (and root always).
+    struct stat target {};
+    if (::stat(targetPath.c_str(), &target) == 0 && !(target.st_mode & S_IWUSR)) return false;
     // A name derived from the target's own lies in the target's directory,
     // which rename needs.
     std::string tempTemplate = targetPath + ".XXXXXX";

@@ -66,6 +66,10 @@ bool WriteAll(HANDLE h, std::string_view data) {
 }  // namespace
 
 bool ReplaceFileContent(const std::string& targetPath, std::string_view content) {
+    // A read-only file is refused up front, as the replacing rename would be
+    // on Windows; Wine's rename would replace it.
+    const DWORD attributes = GetFileAttributesA(targetPath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     char tempName[MAX_PATH];
     // GetTempFileNameA creates the file, which is what makes the name unique.
     if (GetTempFileNameA(DirectoryOf(targetPath).c_str(), PrefixFor(targetPath).c_str(), 0, tempName) == 0)

@@ -71,6 +71,11 @@ TEST_F(IniFileTest, ReadFollowsTheProfileRules) {
         "Dup=second\r\n"
         "bare\r\n"
         ";Com Port=3\r\n"
+        "Q1=\"200\"\r\n"
+        "Q2= '4800 ' \r\n"
+        "Q3=\"x'\r\n"
+        "Q4=\"\r\n"
+        "Q5=\"\"\"\r\n"
         "[other]\n"
         "Top=9\n"
         "[SYSTEM]\r\n"
@@ -84,6 +89,11 @@ TEST_F(IniFileTest, ReadFollowsTheProfileRules) {
         {"System", "bare", "dflt"},    // a line without '=' is no key
         {"System", "Com Port", "dflt"},// commented out
         {"System", "Top", "dflt"},     // a later section of the same name is not read
+        {"System", "Q1", "200"},       // matching quotes dropped
+        {"System", "Q2", "4800 "},     // blanks inside them kept
+        {"System", "Q3", "\"x'"},      // quotes that do not match stay
+        {"System", "Q4", "\""},
+        {"System", "Q5", "\""},        // one pair only
         {"Other", "top", "9"},
         {"Missing", "Left", "dflt"},
         {"System", "Missing", "dflt"},
@@ -229,6 +239,17 @@ TEST_F(IniFileTest, FailedWriteOverADirectoryLeavesItAlone) {
     EXPECT_TRUE(fs::is_directory(Path()));
     EXPECT_TRUE(fs::is_empty(Path()));
     EXPECT_EQ(Entries(), std::vector<std::string>{"Bathyra.ini"});
+}
+
+TEST_F(IniFileTest, AReadOnlyFileIsNotReplaced) {
+    const std::string content = "[System]\r\nLeft=1\r\n";
+    Put(content);
+    fs::permissions(Path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    vcl::TIniFile ini(Path());
+    ExpectWriteFails(ini, "System", "Left", "2");
+    EXPECT_EQ(Get(), content);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"Bathyra.ini"});
+    ini.WriteString("System", "Left", "1");  // unchanged content needs no write
 }
 
 // Limits the size of any file this process writes, which makes the write of

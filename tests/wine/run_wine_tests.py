@@ -21,6 +21,8 @@ import test_appearance  # noqa: E402,F401  (registers its tests)
 import test_main_window  # noqa: E402,F401
 import test_road  # noqa: E402,F401
 import test_roller  # noqa: E402,F401
+import test_faults  # noqa: E402,F401
+import test_longrun  # noqa: E402,F401
 import test_serial  # noqa: E402,F401
 
 

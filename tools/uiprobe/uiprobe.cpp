@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -544,6 +545,35 @@ int cmdModules(const Args& a) {
     return kOk;
 }
 
+// What the process of a window holds: handles, threads and memory (private
+// bytes and working set, in KiB), for the long-run measurements.
+int cmdProcessStats(const Args& a) {
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process) return kNoAnswer;
+    DWORD handles = 0;
+    const BOOL haveHandles = GetProcessHandleCount(process, &handles);
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    const BOOL haveMemory = GetProcessMemoryInfo(process, &memory, sizeof memory);
+    CloseHandle(process);
+    if (!haveHandles || !haveMemory) return kNoAnswer;
+    DWORD threads = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return kNoAnswer;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == pid) ++threads;
+    CloseHandle(snapshot);
+    line("handles " + std::to_string(handles) + " threads " + std::to_string(threads) + " private_kib " +
+         std::to_string(memory.PagefileUsage / 1024) + " working_set_kib " + std::to_string(memory.WorkingSetSize / 1024));
+    return kOk;
+}
+
 struct GroupIconEntry {
     BYTE width, height, colours, reserved;
     WORD planes, bitCount;
@@ -731,6 +761,7 @@ const Command kCommands[] = {
     {L"set-caption", 2, cmdSetCaption, "set-caption <class> <text>"},
     {L"limit-text", 2, cmdLimitText, "limit-text <class> <control id>   -> EM_GETLIMITTEXT, unsigned decimal"},
     {L"click", 2, cmdClick, "click <class> <control id>"},
+    {L"process-stats", 1, cmdProcessStats, "process-stats <class>  -> handles, threads, private and working set KiB"},
     {L"control-rect", 2, cmdControlRect, "control-rect <class> <control id> -> left top right bottom, screen"},
     {L"select-tab", 3, cmdSelectTab, "select-tab <class> <tab control id> <page index>"},
     {L"close", 1, cmdClose, "close <class>"},

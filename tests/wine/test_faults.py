@@ -1,0 +1,154 @@
+"""What a boat throws at Bathyra under Wine: the sounder's cable pulled and
+plugged in again, the host killed or hung, settings files that are read-only
+or damaged, and a host library planted where the program must not load it."""
+
+import os
+import random
+import shutil
+import time
+
+from harness import check, check_equal, control_ids, poll, wine_test
+from test_road import FORM, HOST, START_CALLS, STOP_CALLS, calls, launch, press, sent_depths, sounding, wait_calls
+
+IDS = control_ids()
+
+
+def responds(case):
+    """The window answers messages (uiprobe gives up on a hung window)."""
+    return case.caption(FORM)
+
+
+@wine_test(timeout=120)
+def test_a_pulled_cable_leaves_the_program_working(case):
+    launch(case)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+    line.write(b"$SDDPT,4.5,0.0\r\n")
+    poll(lambda: sent_depths(case)[-1:] == [4.5], 10, "a depth before the cable is pulled")
+
+    line.unplug()
+    case.port_to_directory(1)  # as a USB adapter that is gone
+    time.sleep(1)
+    check_equal(responds(case), "Bathyra 2.01 - Depth = 4.50 m", "title while unplugged")
+    before = len(calls(case))
+    press(case, "bStop")
+    check_equal(wait_calls(case, before + 3, "Stop's calls")[before:], STOP_CALLS, "Stop while unplugged")
+
+    press(case, "bStart")
+    box = case.message_box()
+    check_equal(box.texts, ["Error opening com port"], "Start while the adapter is gone")
+
+    # Plugged in again: a new terminal behind the same COM port.
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+    line.write(b"$SDDBT,25.0,f,7.62,M,4.2,F\r\n")
+    poll(lambda: sent_depths(case)[-1:] == [7.62], 10, "depths after plugging in again")
+    check_equal(responds(case), "Bathyra 2.01 - Depth = 7.62 m", "title after plugging in again")
+
+
+@wine_test(timeout=120)
+def test_a_host_that_dies_or_hangs_costs_at_most_its_time_out(case):
+    program = launch(case)
+    host = case.programs[0]
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+    with sounding(line, lambda n: f"$SDDPT,{n % 40 + 2}.5,0.0\r\n"):
+        poll(lambda: len(sent_depths(case)) >= 10, 20, "depths flowing")
+        host.kill()
+        host.wait(20)
+        killed_at = len(sent_depths(case))
+        poll(lambda: len(sent_depths(case)) >= killed_at + 20, 20, "depths after the host was killed")
+        check(responds(case).startswith("Bathyra 2.01 - Depth = "), "the window answers")
+    results = {c.result for c in case.host_calls()[-10:] if c.name == "kelSetDepth"}
+    check(results and "0" not in results, f"kelSetDepth reported success without a host: {results}")
+
+    # A host that takes 2 s to answer: each call gives up after the 200 ms time-out.
+    case.start("kelhost.exe", "/delay:2000")
+    case.wait_window(HOST)
+    before = len(case.host_calls())
+    press(case, "bStart")
+    check_equal(wait_calls(case, before + 5, "Start's calls with a slow host")[before:], START_CALLS,
+                "Start with a slow host")
+    first = len(case.host_calls())
+    for n in range(5):
+        line.write(f"$SDDPT,{n + 60}.5,0.0\r\n".encode())
+        time.sleep(0.05)
+    poll(lambda: sum(c.name == "kelSetDepth" for c in case.host_calls()[first:]) >= 5, 30, "five depths")
+    started = [c.time_us for c in case.host_calls()[first:] if c.name == "kelSetDepth"][:5]
+    gaps_ms = [(b - a) / 1000 for a, b in zip(started, started[1:])]
+    check(all(g < 1500 for g in gaps_ms), f"a call waited for the slow host instead of its time-out: {gaps_ms} ms")
+    check(responds(case).startswith("Bathyra 2.01 - Depth = "), "the window answers")
+    case.probe("close", FORM)
+    check_equal(program.wait(30), 0, "exit code")
+
+
+@wine_test()
+def test_a_read_only_settings_file_is_reported_and_kept(case):
+    case.install()
+    content = b"[System]\r\nLeft=200\r\nTop=150\r\nBaud Rate=9600\r\nCom Port=2\r\n"
+    ini = case.folder / "Bathyra.ini"
+    ini.write_bytes(content)
+    os.chmod(ini, 0o444)
+    program = case.start("Bathyra.exe")
+    case.wait_window(FORM)
+    case.probe("move", FORM, 260, 170)  # so that there is something to write
+    case.probe("close", FORM)
+    box = case.message_box()
+    check(box.text.startswith("Unable to write to ") and box.text.endswith("\\app\\Bathyra.ini."),
+          f"unexpected error text {box.text!r}")
+    check_equal(program.wait(20), 0, "exit code")
+    check_equal(ini.read_bytes(), content, "the read-only settings file")
+    check_equal(calls(case), STOP_CALLS, "shut-down's host calls")
+
+
+def garbage():
+    rng = random.Random(8)
+    return bytes(rng.choice([b for b in range(256) if b not in b"=[]\r\n"]) for _ in range(3000))
+
+
+SETTINGS_CASES = [
+    # (name, file content, error box text or None, (Left, Top), (cPort, cBaud))
+    ("binary garbage", garbage(), None, (100, 100), ("1", "4800")),
+    ("a byte-order mark", b"\xef\xbb\xbf[System]\r\nLeft=200\r\nTop=150\r\nCom Port=3\r\n", None, (200, 150),
+     ("3", "4800")),
+    ("duplicate sections", b"[System]\r\nLeft=210\r\n[System]\r\nLeft=300\r\nTop=160\r\n", None, (210, 100),
+     ("1", "4800")),
+    ("far out of range", b"[System]\r\nLeft=2147483647\r\nTop=-2147483648\r\n", None, (100, 0), ("1", "4800")),
+    ("beyond an integer", b"[System]\r\nLeft=99999999999\r\nCom Port=4\r\n",
+     "'99999999999' is not a valid integer value.", (370, 293), ("1", "4800")),
+    ("quoted values", b"[System]\r\nLeft=\"200\"\r\nTop='150'\r\nBaud Rate=\"9600\"\r\nCom Port=\"2\"\r\n", None,
+     (200, 150), ("2", "9600")),
+]
+
+
+@wine_test(timeout=180)
+def test_damaged_settings_files_give_defaults_or_the_error_box(case):
+    case.install()
+    for name, content, error, position, fields in SETTINGS_CASES:
+        (case.folder / "Bathyra.ini").write_bytes(content)
+        program = case.start("Bathyra.exe")
+        if error:
+            box = case.message_box()
+            check_equal((box.text, box.icon), (error, "error"), f"{name}: error box")
+        case.wait_window(FORM)
+        check_equal(case.rect(FORM)[:2], position, f"{name}: window position")
+        got = (case.control_text(FORM, IDS["cPort"]), case.control_text(FORM, IDS["cBaud"]))
+        check_equal(got, fields, f"{name}: cPort and cBaud")
+        case.probe("close", FORM)
+        check_equal(program.wait(20), 0, f"{name}: exit code")
+
+
+@wine_test()
+def test_a_host_library_planted_in_the_working_folder_is_not_loaded(case):
+    # The working folder is not the program's: a kelapi.dll there must be
+    # ignored, so the program reports the missing library instead.
+    case.install(kelapi=False)
+    shutil.copy2(case.build.need(case.build.kelapi), case.logs / "kelapi.dll")
+    program = case.start("Bathyra.exe")
+    box = case.message_box()
+    check("kelapi.dll" in box.text.lower(), f"the box does not name kelapi.dll: {box.text!r}")
+    check(program.wait(20) != 0, "the program started with a library from its working folder")
+    check(not (case.logs / "kelapi.log").exists(), "the planted library was loaded")
