@@ -51,7 +51,13 @@ TFontSpec TControl::EffectiveFont() const {
 void TControl::SetText(std::string_view text) {
     if (text == text_) return;
     text_.assign(text);
-    if (peer_) peer_->TextChanged();
+    if (!peer_) return;
+    settingText_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{settingText_};
+    peer_->TextChanged();
 }
 
 std::vector<TControl*> TWinControl::ControlsInTabOrder() const {
