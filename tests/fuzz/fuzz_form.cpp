@@ -1,7 +1,5 @@
 #include "tests/fuzz/fuzz_form.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -12,19 +10,9 @@ namespace fuzzsupport {
 
 namespace {
 
-std::filesystem::path folder;
-
-void RemoveFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
 struct Rig {
     Rig() {
-        std::string name = (std::filesystem::temp_directory_path() / "bathyra-fuzz-XXXXXX").string();
-        if (!mkdtemp(name.data())) Fail("no working folder");
-        folder = name;
-        std::atexit(RemoveFolder);
+        const std::filesystem::path& folder = ScratchFolder();
         std::filesystem::create_directories(folder / "app");
         vcl::Application->SetTitle("Bathyra");
         vcl::Application->SetExeName((folder / "app").string() + "\\Bathyra.exe");
@@ -57,12 +45,6 @@ void StartRun() {
     form.cBaud->SetText("4800");
     form.bStart->Click();
     if (!form.CommPort1->Connected()) Fail("the run did not start");
-}
-
-void Fail(const char* what) {
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::fflush(stderr);
-    std::abort();
 }
 
 }  // namespace fuzzsupport

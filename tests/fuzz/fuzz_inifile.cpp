@@ -7,7 +7,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,23 +17,13 @@
 
 #include "framework/Classes.h"
 #include "framework/IniFiles.h"
+#include "tests/fuzz/fuzz_support.h"
+
+using fuzzsupport::Fail;
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::fflush(stderr);
-    std::abort();
-}
-
-std::filesystem::path folder;
-
-void RemoveFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
-std::string Path() { return (folder / "Bathyra.ini").string(); }
+std::string Path() { return (fuzzsupport::ScratchFolder() / "Bathyra.ini").string(); }
 
 std::optional<std::string> Content() {
     std::ifstream in(Path(), std::ios::binary);
@@ -141,32 +130,19 @@ void CheckBytes(const std::string& before, const std::string& after, const std::
             Fail("a line other than the key's was replaced");
         return;
     }
-    std::vector<Line> expected;
-    std::size_t at = first;
     // The line before the insertion may have gained its end.
-    if (removed.size() == 1 && removed[0].end.empty() && !added.empty() &&
-        added[0] == Line{removed[0].text, "\r\n"}) {
-        expected.push_back(added[0]);
-        ++at;
-    } else if (!removed.empty()) {
+    std::size_t ended = 0;
+    if (removed.size() == 1 && removed[0].end.empty() && !added.empty() && added[0] == Line{removed[0].text, "\r\n"})
+        ended = 1;
+    else if (!removed.empty())
         Fail("lines were removed");
-    }
-    const std::vector<Line> rest(added.begin() + static_cast<std::ptrdiff_t>(expected.size()), added.end());
+    const std::vector<Line> rest(added.begin() + static_cast<std::ptrdiff_t>(ended), added.end());
     const std::vector<Line> keyOnly{{keyLine, "\r\n"}};
     const std::vector<Line> withHeader{{"[" + std::string(Trim(section)) + "]", "\r\n"}, {keyLine, "\r\n"}};
     if (rest != keyOnly && rest != withHeader) Fail("something other than the key's line was added");
-    (void)at;
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string name = (std::filesystem::temp_directory_path() / "bathyra-fuzz-ini-XXXXXX").string();
-    if (!mkdtemp(name.data())) Fail("no working folder");
-    folder = name;
-    std::atexit(RemoveFolder);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
