@@ -47,7 +47,7 @@ Parsed ParsePrefix(std::string_view s, bool commaIsPoint)
 
     // Decimal order of the leading non-zero digit: tells an overflow from an
     // underflow, which from_chars reports alike.
-    long order = 0;
+    std::int64_t order = 0;
     bool seenNonZero = false;
     std::size_t intDigits = 0;
     for (; i < s.size() && IsDigit(s[i]); ++i, ++intDigits) {
@@ -60,7 +60,7 @@ Parsed ParsePrefix(std::string_view s, bool commaIsPoint)
     bool hasComma = false;
     if (i < s.size() && isSep(s[i])) {
         std::size_t j = i + 1;
-        long fracOrder = -1;
+        std::int64_t fracOrder = -1;
         for (; j < s.size() && IsDigit(s[j]); ++j, ++fracDigits) {
             if (!seenNonZero) {
                 if (s[j] != '0') {
@@ -85,10 +85,13 @@ Parsed ParsePrefix(std::string_view s, bool commaIsPoint)
             expNegative = s[j] == '-';
             ++j;
         }
-        long exponent = 0;
+        // Saturates far beyond the length of any text, which is the most
+        // that the digits' places can move the order against it.
+        constexpr std::int64_t kExponentLimit = 100'000'000'000'000'000;
+        std::int64_t exponent = 0;
         const std::size_t expStart = j;
         for (; j < s.size() && IsDigit(s[j]); ++j)
-            exponent = std::min(exponent * 10 + (s[j] - '0'), 1000000L);
+            exponent = std::min<std::int64_t>(exponent * 10 + (s[j] - '0'), kExponentLimit);
         if (j > expStart) {
             order += expNegative ? -exponent : exponent;
             i = j;

@@ -53,7 +53,13 @@ TFontSpec TControl::EffectiveFont() const {
 void TControl::SetText(std::string_view text) {
     if (text == text_) return;
     text_.assign(text);
-    if (peer_) peer_->TextChanged();
+    if (!peer_) return;
+    settingText_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{settingText_};
+    peer_->TextChanged();
 }
 
 void TControl::ChangeScale(int m, int d) {

@@ -93,7 +93,11 @@ public:
     // next text.
     void SetText(std::string_view text);
     // The user changed the text in the window: update without echoing back.
-    void TextFromUser(std::string text) { text_ = std::move(text); }
+    // A window reports the text that SetText gives it as a change too, cut
+    // at its first NUL byte; that report is not the user's and is ignored.
+    void TextFromUser(std::string text) {
+        if (!settingText_) text_ = std::move(text);
+    }
     // The window moved or was resized by the user or the system.
     void BoundsFromPlatform(const TRect& bounds) { bounds_ = bounds; }
 
@@ -123,6 +127,7 @@ private:
     int controlId_ = 0;
     std::optional<TFontSpec> font_;
     std::string text_;
+    bool settingText_ = false;  // while SetText hands the text to the peer
     std::unique_ptr<ControlPeer> peer_;
 };
 

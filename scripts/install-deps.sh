@@ -3,7 +3,8 @@
 # the tests need. Run as root on a Debian 12 machine.
 set -euo pipefail
 
-native=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev valgrind python3 clang)
+# clang only recommends its runtime libraries, libFuzzer among them.
+native=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev valgrind python3 clang libclang-rt-dev)
 cross=(g++-mingw-w64-i686-posix)
 wine=(wine wine32:i386 fonts-wine)
 display=(xvfb imagemagick xdotool x11-utils)

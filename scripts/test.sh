@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the native
 # unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# threaded ones again under ThreadSanitizer, the tests of the Python tools
-# (the sounder simulator), the end-to-end tests of the Windows build under
-# Wine on Xvfb, and the release command's archive. Ends with one line:
-# 'N passed, N failed'.
+# threaded ones again under ThreadSanitizer, the fuzz targets for a bounded
+# time each, the tests of the Python tools (the sounder simulator), the
+# end-to-end tests of the Windows build under Wine on Xvfb, and the release
+# command's archive. Ends with one line: 'N passed, N failed'.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${BATHYRA_BUILD_ROOT:-$root/build}
@@ -68,6 +68,17 @@ echo "== native build (ThreadSanitizer): threaded tests"
 # ThreadSanitizer cannot map its shadow memory with the widest address randomisation.
 native native-tsan thread threads TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   setarch "$(uname -m)" -R
+
+echo "== fuzzing (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer): each target one test"
+if { cmake -S "$root" -B "$out/fuzz" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+       -DBATHYRA_SANITIZE=address,undefined -DBATHYRA_FUZZ=ON -DBATHYRA_WERROR=ON \
+     && cmake --build "$out/fuzz" -j"$jobs" --target fuzzers; } >"$logs/fuzz-build.log" 2>&1; then
+  ctest --test-dir "$out/fuzz" -L fuzz --output-on-failure -j"$jobs" 2>&1 \
+    | tee "$logs/fuzz.log" | grep -E "tests passed|failed out of|\*\*\*Failed|\(Failed\)|\*\*\*Timeout"
+  count_ctest "$logs/fuzz.log"
+else
+  tail -n 30 "$logs/fuzz-build.log"; failed=$((failed + 1))
+fi
 
 echo "== tool tests (python3 unittest)"
 python3 -m unittest discover -s "$root/tests/tools" -t "$root/tests/tools" -v >"$logs/tools.log" 2>&1

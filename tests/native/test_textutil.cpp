@@ -204,6 +204,39 @@ TEST(TextUtilParseFloat, OverflowThrowsFloatingPointOverflow)
     }
 }
 
+// Between overflow and underflow the value's own decimal exponent decides:
+// the exponent written plus the place of the first significant digit, which
+// a text of a million digits moves as far as its exponent.
+TEST(TextUtilParseFloat, OverflowOrUnderflowFollowsTheValueNotTheTextLength)
+{
+    const std::string million(1000000, '0');
+    const std::string nines(40, '9');
+    struct Case {
+        std::string text;
+        bool overflow;
+        double value;  // when it does not overflow
+    };
+    const Case cases[] = {
+        {"0." + million + "1e1000310", true, 0},
+        {"1" + million + "e-1000400", false, 0},
+        {"1" + million + "e-1000100", false, 1e-100},
+        {"0." + million + "1e1000101", false, 1e100},
+        {"-0." + million + "25e" + nines, true, 0},
+        {"9" + million + "e-" + nines, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 3) + "... " + std::to_string(c.text.size()) + " bytes ..." +
+                     c.text.substr(c.text.size() - 12));
+        if (c.overflow) {
+            EXPECT_THROW(ParseFloat(c.text), vcl::EOverflow);
+            EXPECT_EQ(-777, GetFieldValue("$X," + c.text, 2, -777));
+        } else {
+            EXPECT_EQ(c.value, ParseFloat(c.text));
+            EXPECT_EQ(c.value, GetFieldValue("$X," + c.text, 2, -777));
+        }
+    }
+}
+
 struct FormatCase {
     int precision;
     int digits;
