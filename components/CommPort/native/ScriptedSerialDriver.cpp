@@ -50,6 +50,7 @@ const char* CallName(Call call) {
         case Call::ReadFile: return "ReadFile";
         case Call::WriteFile: return "WriteFile";
         case Call::GetOverlappedResult: return "GetOverlappedResult";
+        case Call::CancelIo: return "CancelIo";
         case Call::CreateEvent: return "CreateEvent";
     }
     return "?";
@@ -198,6 +199,11 @@ void ScriptedSerialDriver::CompleteRead(Line& line, std::uint32_t status) {
     }
     Complete(read.overlapped, status, n);
     line.read.reset();
+}
+
+void ScriptedSerialDriver::AbortPending(Line& line) {
+    if (line.wait) CompleteWait(line, 0, ERROR_OPERATION_ABORTED);
+    if (line.read) CompleteRead(line, ERROR_OPERATION_ABORTED);
 }
 
 void ScriptedSerialDriver::Record(Line& line, std::uint32_t events) {
@@ -364,8 +370,7 @@ bool ScriptedSerialDriver::CloseHandle(Handle handle) {
     if (events_.erase(handle)) return true;
     Line* line = Find(handle, Call::CloseHandle);
     if (!line) return false;
-    if (line->wait) CompleteWait(*line, 0, ERROR_OPERATION_ABORTED);
-    if (line->read) CompleteRead(*line, ERROR_OPERATION_ABORTED);
+    AbortPending(*line);
     portHandles_.erase(handle);
     line->handle = InvalidHandle;
     line->state.open = false;
@@ -521,6 +526,15 @@ bool ScriptedSerialDriver::GetOverlappedResult(Handle port, Overlapped* overlapp
     if (status == StatusPending) return Fail(ERROR_IO_INCOMPLETE);
     if (status != 0) return Fail(static_cast<std::uint32_t>(status));
     *transferred = static_cast<std::uint32_t>(overlapped->InternalHigh);
+    return true;
+}
+
+bool ScriptedSerialDriver::CancelIo(Handle port) {
+    std::lock_guard lock(mutex_);
+    Line* line = Find(port, Call::CancelIo);
+    if (!line || Fails(Call::CancelIo)) return false;
+    AbortPending(*line);
+    Changed();
     return true;
 }
 
