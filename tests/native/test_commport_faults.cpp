@@ -53,6 +53,7 @@ protected:
     }
     ~FaultTest() override {
         driver.ClearFailures();
+        driver.SetMaskKeepsWait(false);
         vcl::native::FailThreadStarts(0);
     }
     std::chrono::steady_clock::duration TimedClose() {
@@ -141,20 +142,32 @@ TEST_P(DeviceFaultTest, ThePortStaysOpenAndSilentAndCloseCompletes) {
 INSTANTIATE_TEST_SUITE_P(EachCall, DeviceFaultTest, testing::ValuesIn(deviceFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FaultTest, AStatusWaitThatNothingReleasesIsCancelledByClose) {
-    // Neither the empty mask nor a line event ends the pending wait: Close
-    // cancels it and closes the handle, after the other workers have gone.
-    ASSERT_TRUE(port->Open());
-    WaitForStatusWait();
-    driver.FailCall(Call::SetCommMask, serial::ERROR_NOT_READY);
-    driver.ClearCalls();
-    EXPECT_LT(TimedClose(), CloseLimit);
-    EXPECT_FALSE(Line().open);
-    std::vector<std::string> calls;
-    for (const auto& c : driver.Calls())
-        if (c.call == Call::SetCommMask || c.call == Call::CancelIo || c.call == Call::CloseHandle)
-            calls.push_back(serial::scripted::CallName(c.call));
-    EXPECT_EQ(calls, (std::vector<std::string>{"SetCommMask", "CancelIo", "CloseHandle"}));
+TEST_F(FaultTest, AStatusWaitThatTheEmptyMaskDoesNotReleaseIsCancelledByClose) {
+    // The mask call fails, or succeeds and leaves the wait pending: Close
+    // cancels the wait and closes the handle, after the other workers have
+    // gone and before the status worker is freed.
+    const std::function<void()> causes[] = {
+        [&] { driver.FailCall(Call::SetCommMask, serial::ERROR_NOT_READY); },
+        [&] { driver.SetMaskKeepsWait(true); },
+    };
+    for (const auto& cause : causes) {
+        SCOPED_TRACE(&cause - causes);
+        ASSERT_TRUE(port->Open());
+        WaitForStatusWait();
+        cause();
+        driver.ClearCalls();
+        EXPECT_LT(TimedClose(), CloseLimit);
+        EXPECT_FALSE(Line().open);
+        EXPECT_EQ(driver.LiveEvents(), 4u);
+        std::vector<std::string> calls;
+        for (const auto& c : driver.Calls())
+            if (c.call == Call::SetCommMask || c.call == Call::CancelIo || c.call == Call::CloseHandle)
+                calls.push_back(serial::scripted::CallName(c.call));
+        EXPECT_EQ(calls, (std::vector<std::string>{"SetCommMask", "CancelIo", "CloseHandle"}));
+        driver.ClearFailures();
+        driver.SetMaskKeepsWait(false);
+    }
+    EXPECT_EQ(closes, 2);
 }
 
 // What Open needs and cannot do without.

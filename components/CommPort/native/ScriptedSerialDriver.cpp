@@ -71,6 +71,7 @@ void ScriptedSerialDriver::Reset() {
     logging_ = true;
     completeLater_ = false;
     writeLimit_ = UINT32_MAX;
+    maskKeepsWait_ = false;
 }
 
 ScriptedSerialDriver::Line& ScriptedSerialDriver::LineOf(int port) {
@@ -303,6 +304,11 @@ void ScriptedSerialDriver::SetWriteLimit(std::uint32_t limit) {
     writeLimit_ = limit;
 }
 
+void ScriptedSerialDriver::SetMaskKeepsWait(bool keeps) {
+    std::lock_guard lock(mutex_);
+    maskKeepsWait_ = keeps;
+}
+
 void ScriptedSerialDriver::SetCallLog(bool enabled) {
     std::lock_guard lock(mutex_);
     logging_ = enabled;
@@ -418,7 +424,7 @@ bool ScriptedSerialDriver::SetCommMask(Handle port, std::uint32_t mask) {
     if (!line || Fails(Call::SetCommMask)) return false;
     line->state.eventMask = mask;
     line->history = 0;
-    if (line->wait) CompleteWait(*line, 0, 0);
+    if (line->wait && !maskKeepsWait_) CompleteWait(*line, 0, 0);
     Changed();
     return true;
 }

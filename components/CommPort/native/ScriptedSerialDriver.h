@@ -93,6 +93,9 @@ public:
     void SetCompleteLater(bool later);
     // At most this many bytes accepted per WriteFile.
     void SetWriteLimit(std::uint32_t limit);
+    // SetCommMask succeeds but leaves a pending wait pending, as the drivers
+    // of some USB adapters do.
+    void SetMaskKeepsWait(bool keeps);
     void SetCallLog(bool enabled);  // on after Reset
 
     LineState State(int port);
@@ -181,6 +184,7 @@ private:
     bool logging_ = true;
     bool completeLater_ = false;
     std::uint32_t writeLimit_ = UINT32_MAX;
+    bool maskKeepsWait_ = false;
     Handle nextHandle_ = 0x100;
 };
 
