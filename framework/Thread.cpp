@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "framework/Synchronize.h"
+#include "framework/ThreadStart.h"
 
 namespace vcl {
 
@@ -21,14 +22,18 @@ TThread::~TThread() {
 
 void TThread::Resume() {
     if (started_) return;
+    thread_ = StartThread([this] { Run(); });
     started_ = true;
-    thread_ = std::thread([this] { Run(); });
 }
 
-void TThread::WaitFor() {
-    if (!thread_.joinable()) return;
-    if (IsMainThread()) WaitRunningSynchronize([this] { return finished_.load(); });
+void TThread::WaitFor() { WaitFor(std::chrono::milliseconds::max()); }
+
+bool TThread::WaitFor(std::chrono::milliseconds timeout) {
+    if (!thread_.joinable()) return true;
+    // Off the main thread no call is run and this is a plain wait.
+    if (!WaitRunningSynchronize([this] { return finished_.load(); }, timeout)) return false;
     thread_.join();
+    return true;
 }
 
 void TThread::Synchronize(const std::function<void()>& call) { vcl::Synchronize(call); }

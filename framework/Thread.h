@@ -7,8 +7,10 @@
 // ended and runs the synchronised calls of all workers while it waits. The
 // object is never freed by its own thread: its creator deletes it after WaitFor.
 // Only suspended creation is offered (the constructor throws otherwise):
-// Execute must not start before the derived object is complete.
+// Execute must not start before the derived object is complete. The OS
+// thread is made by Resume, which throws std::system_error when it cannot be.
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -28,6 +30,9 @@ public:
     void Terminate() { terminated_.store(true); }
     bool Terminated() const { return terminated_.load(); }
     void WaitFor();
+    // At most `timeout`, running synchronised calls as WaitFor does; true when
+    // the thread has ended.
+    bool WaitFor(std::chrono::milliseconds timeout);
     bool Finished() const { return finished_.load(); }
     // The exception that ended Execute, if any; read it after WaitFor.
     std::exception_ptr FatalException() const { return fatal_; }

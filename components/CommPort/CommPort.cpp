@@ -1,6 +1,7 @@
 #include "components/CommPort/CommPort.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -15,6 +16,9 @@
 
 namespace {
 constexpr std::uint32_t ReadyWaitMs = 1000;
+// How long Close lets the status worker take to see the empty mask before it
+// cancels the worker's wait. Also enough to finish the worker's one pause.
+constexpr std::chrono::milliseconds StatusStopWait{300};
 constexpr std::uint32_t OpenEventMask = serial::EV_RXCHAR | serial::EV_TXEMPTY | serial::EV_CTS | serial::EV_DSR |
                                         serial::EV_RLSD | serial::EV_BREAK | serial::EV_ERR | serial::EV_RING;
 static_assert(OpenEventMask == 0x1FD);
@@ -25,6 +29,7 @@ constexpr std::uint32_t BaudRateFlags = serial::DCB_FBINARY |
 static_assert(BaudRateFlags == 0x1011);
 }  // namespace
 
+// An event that cannot be made throws; those made already go with the members.
 TCustomCommPort::TCustomCommPort(vcl::TComponent* owner) : vcl::TComponent(owner) {
     readWake_ = serial::MakeEvent(false);
     statusReady_ = serial::MakeEvent(false);
@@ -42,6 +47,7 @@ TCustomCommPort::~TCustomCommPort() {
     } catch (const std::exception& error) {
         vcl::Application->ShowException(error);
     } catch (...) {
+        vcl::ShowErrorMessage("Unknown error closing com port");
     }
     statusReady_.reset();
     writeReady_.reset();
@@ -107,8 +113,12 @@ bool TCustomCommPort::Open() {
         FinishClose();
     }
     if (opened_) return false;
-    transmitBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(outBuffSize_);
-    receiveBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(inBuffSize_);
+    // Both or neither: a transmit buffer left behind would keep OutBuffSize
+    // from being set again.
+    auto transmit = std::make_unique_for_overwrite<std::uint8_t[]>(outBuffSize_);
+    auto receive = std::make_unique_for_overwrite<std::uint8_t[]>(inBuffSize_);
+    transmitBuffer_ = std::move(transmit);
+    receiveBuffer_ = std::move(receive);
 
     port_.reset(serial::CreateFileA(ComDeviceName(comNumber_).c_str(), serial::GENERIC_READ | serial::GENERIC_WRITE,
                                     0, serial::OPEN_EXISTING,
@@ -218,7 +228,18 @@ void TCustomCommPort::ReleaseDevice() {
     serial::SetEvent(readWake_.get());
     StopWorker(readThread_);
     // Completes the status thread's pending WaitCommEvent.
-    serial::SetCommMask(port_.get(), 0);
+    const bool released = serial::SetCommMask(port_.get(), 0);
+    if (statusThread_) {
+        statusThread_->Terminate();
+        // When the empty mask failed, or did not release the worker in time,
+        // the wait is cancelled before the worker and the record it waits on
+        // go (a worker may leave its wait pending). CancelIo reaches only this
+        // thread's own I/O on Windows; closing the handle ends the worker's.
+        if (!released || !statusThread_->WaitFor(StatusStopWait)) {
+            serial::CancelIo(port_.get());
+            port_.reset();
+        }
+    }
     StopWorker(statusThread_);
     port_.reset();
     transmitBuffer_.reset();

@@ -25,7 +25,12 @@
 //   count's test in the write thread, and whether a handler is assigned.
 // - Everything else (settings, DCB, buffer sizes, port handle, worker
 //   references) is written by the main thread only while no worker runs, or
-//   is read by the workers only.
+//   is read by the workers only. The workers use their own copies of the port
+//   handle: when the status worker does not end in time, Close cancels its
+//   wait and closes the handle before that worker has ended.
+// - Close always completes: a worker blocked in a handler runs it inside
+//   Close's wait, and a status wait that the empty mask does not release is
+//   cancelled.
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -20,6 +20,9 @@ public:
 protected:
     explicit TCommThread(TCustomCommPort& port);
 
+    // The handle copy, not the component's: Close may close the component's
+    // handle while the status worker is still ending.
+    bool Connected() const { return handle_ != serial::InvalidHandle; }
     bool Closing() const { return port_.closing_.load(); }
     bool LeaveLoop() const { return Closing() || Terminated(); }
     void Pause() const;  // one poll interval

@@ -26,14 +26,14 @@ void TReadThread::Execute() {
 void TReadThread::ReadPass() {
     std::uint32_t errors = 0;
     serial::ComStat stat;
-    if (!port_.Connected() || !serial::ClearCommError(handle_, &errors, &stat)) stat = {};
+    if (!Connected() || !serial::ClearCommError(handle_, &errors, &stat)) stat = {};
 
     std::lock_guard lock(port_.receiveLock_);
     const std::uint32_t count = port_.receiveCount_.load();
     const std::uint32_t size = port_.inBuffSize_;
     // A full buffer asks for nothing: further input waits in the driver.
     const std::uint32_t n = std::min(stat.cbInQue, size - count);
-    if (n == 0 || !port_.Connected()) return;
+    if (n == 0 || !Connected()) return;
 
     std::uint32_t read = 0;
     bool ok = serial::ReadFile(handle_, port_.receiveBuffer_.get() + count, n, &read, overlapped_.get());

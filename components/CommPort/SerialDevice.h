@@ -76,6 +76,7 @@ bool ReadFile(Handle port, void* buffer, std::uint32_t count, std::uint32_t* rea
 bool WriteFile(Handle port, const void* buffer, std::uint32_t count, std::uint32_t* written,
                Overlapped* overlapped);
 bool GetOverlappedResult(Handle port, Overlapped* overlapped, std::uint32_t* transferred, bool wait);
+bool CancelIo(Handle port);
 std::uint32_t GetLastError();
 
 // Unnamed events, no security attributes.
@@ -119,18 +120,22 @@ struct EventTraits {
 using Device = UniqueHandle<DeviceTraits>;
 using Event = UniqueHandle<EventTraits>;
 
-inline Event MakeEvent(bool manualReset) { return Event(CreateEventA(manualReset, false)); }
+// Unsignalled. Every event of the serial component is needed for it to work
+// at all (without one a worker spins or never sees a completion), so one that
+// cannot be made is an error, not an empty handle.
+inline Event MakeEvent(bool manualReset) {
+    Event event(CreateEventA(manualReset, false));
+    if (!event.valid())
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                "Unable to create an event for the com port");
+    return event;
+}
 
 // An overlapped record with its own manual-reset event. It stays where it is
-// while an operation on it may be pending. Without its event no completion
-// could be waited for, so a record that cannot get one is not made.
+// while an operation on it may be pending.
 class OverlappedRecord {
 public:
-    OverlappedRecord() : event_(MakeEvent(true)) {
-        if (!event_.valid()) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                                     "CreateEvent");
-        record_.hEvent = event_.get();
-    }
+    OverlappedRecord() : event_(MakeEvent(true)) { record_.hEvent = event_.get(); }
     OverlappedRecord(const OverlappedRecord&) = delete;
     OverlappedRecord& operator=(const OverlappedRecord&) = delete;
 

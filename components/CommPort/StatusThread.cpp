@@ -6,7 +6,7 @@ void TStatusThread::Execute() {
     // Reports the modem lines once, whatever their levels, when the port can
     // tell them.
     std::uint32_t modemStatus = 0;
-    if (port_.Connected() && serial::GetCommModemStatus(handle_, &modemStatus)) {
+    if (Connected() && serial::GetCommModemStatus(handle_, &modemStatus)) {
         eventMask_ = serial::EV_CTS | serial::EV_DSR | serial::EV_RLSD | serial::EV_RING;
         DispatchPass();
     }
@@ -25,7 +25,7 @@ void TStatusThread::Execute() {
         }
         if (Closing()) break;
         if (ok && (eventMask_ & serial::EV_RXCHAR)) {
-            if (port_.Connected()) serial::SetEvent(port_.readWake_.get());
+            if (Connected()) serial::SetEvent(port_.readWake_.get());
             if (port_.receiveCount_.load() > 0) RaiseDataAvail();
         }
         // Also after a failed wait, over the mask as it last stood.
@@ -37,7 +37,7 @@ void TStatusThread::Execute() {
 
 void TStatusThread::DispatchPass() {
     errorBits_ = 0;
-    if (port_.Connected()) {
+    if (Connected()) {
         serial::ComStat unused;
         serial::ClearCommError(handle_, &errorBits_, &unused);
     }

@@ -26,7 +26,7 @@ void TWriteThread::WritePass() {
     // Unsigned on purpose: a driver reporting more queued than it was given
     // room for leaves the whole count on offer.
     const std::uint32_t n = std::min(count, port_.outBuffSize_ - stat.cbOutQue);
-    if (!port_.Connected() || n == 0 || Closing()) return;
+    if (!Connected() || n == 0 || Closing()) return;
 
     std::uint32_t written = 0;
     bool ok = serial::WriteFile(handle_, port_.transmitBuffer_.get(), n, &written, overlapped_.get());

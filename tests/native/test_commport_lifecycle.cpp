@@ -286,22 +286,35 @@ TEST_F(CommPortTest, SettingWritesApplyAtOnceWhileOpenSizesAndNumberAtTheNextOpe
 }
 
 TEST_F(CommPortTest, DestroyingAnOpenComponentClosesItFirst) {
-    auto owner = std::make_unique<vcl::TComponent>(nullptr);
-    auto* owned = new TCommPort(owner.get());
-    int closes = 0;
-    owned->OnClose = [&](vcl::TObject* sender) {
-        EXPECT_EQ(sender, owned);
-        ++closes;
-        throw std::runtime_error("handler failed");
+    struct NotAStandardError {};
+    const struct {
+        std::function<void()> fail;
+        const char* shown;
+    } cases[] = {
+        {[] { throw std::runtime_error("handler failed"); }, "handler failed."},
+        {[] { throw NotAStandardError{}; }, "Unknown error closing com port."},
     };
-    ASSERT_TRUE(owned->Open());
-    owner.reset();
-    EXPECT_EQ(closes, 1);
-    EXPECT_FALSE(Line().open);
-    EXPECT_EQ(driver.LiveEvents(), 4u) << "only the fixture's component is left";
-    // An error cannot leave a destructor; it is shown instead.
-    ASSERT_EQ(vcl::native::ShownMessages().size(), 1u);
-    EXPECT_EQ(vcl::native::ShownMessages()[0].text, "handler failed.");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        vcl::native::ShownMessages().clear();
+        auto owner = std::make_unique<vcl::TComponent>(nullptr);
+        auto* owned = new TCommPort(owner.get());
+        int closes = 0;
+        owned->OnClose = [&](vcl::TObject* sender) {
+            EXPECT_EQ(sender, owned);
+            ++closes;
+            c.fail();
+        };
+        ASSERT_TRUE(owned->Open());
+        owner.reset();
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(Line().open);
+        EXPECT_EQ(driver.LiveEvents(), 4u) << "only the fixture's component is left";
+        // An error cannot leave a destructor; it is shown instead, whatever it is.
+        ASSERT_EQ(vcl::native::ShownMessages().size(), 1u);
+        EXPECT_EQ(vcl::native::ShownMessages()[0].text, c.shown);
+        EXPECT_EQ(vcl::native::ShownMessages()[0].kind, vcl::native::ShownMessage::Error);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "framework/Forms.h"
 #include "framework/Synchronize.h"
 #include "framework/Thread.h"
+#include "framework/native/NativeThreads.h"
 #include "framework/native/NativeUi.h"
 
 using namespace std::chrono_literals;
@@ -92,6 +94,32 @@ TEST_F(ThreadTest, SynchronizedCallsRunOnTheMainThreadInsideWaitForWhileTheWorke
     EXPECT_EQ(ranOn, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(seenByWorker, (std::vector<std::string>{"ran", "ran", "ran"}));
     EXPECT_EQ(queued.load(), 3) << "the wake hook runs once per queued call";
+}
+
+TEST_F(ThreadTest, ABoundedWaitForRunsCallsAndTellsWhetherTheThreadEnded) {
+    std::atomic<bool> release{false};
+    int ran = 0;
+    Worker worker([&](Worker& self) {
+        self.Synchronize([&] { ++ran; });
+        while (!release.load()) std::this_thread::sleep_for(1ms);
+    });
+    worker.Resume();
+    while (ran == 0) ASSERT_FALSE(worker.WaitFor(10ms)) << "cannot end before it is released";
+    release = true;
+    EXPECT_TRUE(worker.WaitFor(std::chrono::milliseconds(10s)));
+    EXPECT_TRUE(worker.Finished());
+    EXPECT_TRUE(worker.WaitFor(0ms));
+}
+
+TEST_F(ThreadTest, AThreadTheSystemCannotMakeFailsResumeAndMayBeResumedLater) {
+    std::atomic<int> runs{0};
+    Worker worker([&](Worker&) { ++runs; });
+    vcl::native::FailThreadStarts(1);
+    EXPECT_THROW(worker.Resume(), std::system_error);
+    EXPECT_TRUE(worker.WaitFor(0ms)) << "nothing runs";
+    worker.Resume();
+    worker.WaitFor();
+    EXPECT_EQ(runs.load(), 1);
 }
 
 TEST_F(ThreadTest, AnErrorInTheCallIsRaisedAgainInTheWorkerAndEndsIt) {

@@ -50,6 +50,7 @@ const char* CallName(Call call) {
         case Call::ReadFile: return "ReadFile";
         case Call::WriteFile: return "WriteFile";
         case Call::GetOverlappedResult: return "GetOverlappedResult";
+        case Call::CancelIo: return "CancelIo";
         case Call::CreateEvent: return "CreateEvent";
     }
     return "?";
@@ -70,6 +71,7 @@ void ScriptedSerialDriver::Reset() {
     logging_ = true;
     completeLater_ = false;
     writeLimit_ = UINT32_MAX;
+    maskKeepsWait_ = false;
 }
 
 ScriptedSerialDriver::Line& ScriptedSerialDriver::LineOf(int port) {
@@ -200,6 +202,11 @@ void ScriptedSerialDriver::CompleteRead(Line& line, std::uint32_t status) {
     line.read.reset();
 }
 
+void ScriptedSerialDriver::AbortPending(Line& line) {
+    if (line.wait) CompleteWait(line, 0, ERROR_OPERATION_ABORTED);
+    if (line.read) CompleteRead(line, ERROR_OPERATION_ABORTED);
+}
+
 void ScriptedSerialDriver::Record(Line& line, std::uint32_t events) {
     line.history |= events & line.state.eventMask;
     if (line.wait && line.history) {
@@ -297,6 +304,11 @@ void ScriptedSerialDriver::SetWriteLimit(std::uint32_t limit) {
     writeLimit_ = limit;
 }
 
+void ScriptedSerialDriver::SetMaskKeepsWait(bool keeps) {
+    std::lock_guard lock(mutex_);
+    maskKeepsWait_ = keeps;
+}
+
 void ScriptedSerialDriver::SetCallLog(bool enabled) {
     std::lock_guard lock(mutex_);
     logging_ = enabled;
@@ -364,8 +376,7 @@ bool ScriptedSerialDriver::CloseHandle(Handle handle) {
     if (events_.erase(handle)) return true;
     Line* line = Find(handle, Call::CloseHandle);
     if (!line) return false;
-    if (line->wait) CompleteWait(*line, 0, ERROR_OPERATION_ABORTED);
-    if (line->read) CompleteRead(*line, ERROR_OPERATION_ABORTED);
+    AbortPending(*line);
     portHandles_.erase(handle);
     line->handle = InvalidHandle;
     line->state.open = false;
@@ -413,7 +424,7 @@ bool ScriptedSerialDriver::SetCommMask(Handle port, std::uint32_t mask) {
     if (!line || Fails(Call::SetCommMask)) return false;
     line->state.eventMask = mask;
     line->history = 0;
-    if (line->wait) CompleteWait(*line, 0, 0);
+    if (line->wait && !maskKeepsWait_) CompleteWait(*line, 0, 0);
     Changed();
     return true;
 }
@@ -521,6 +532,15 @@ bool ScriptedSerialDriver::GetOverlappedResult(Handle port, Overlapped* overlapp
     if (status == StatusPending) return Fail(ERROR_IO_INCOMPLETE);
     if (status != 0) return Fail(static_cast<std::uint32_t>(status));
     *transferred = static_cast<std::uint32_t>(overlapped->InternalHigh);
+    return true;
+}
+
+bool ScriptedSerialDriver::CancelIo(Handle port) {
+    std::lock_guard lock(mutex_);
+    Line* line = Find(port, Call::CancelIo);
+    if (!line || Fails(Call::CancelIo)) return false;
+    AbortPending(*line);
+    Changed();
     return true;
 }
 

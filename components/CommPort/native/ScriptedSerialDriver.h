@@ -11,7 +11,8 @@
 // ReadFile asking for more than is queued goes pending until it arrives (all
 // time-outs zero). Written bytes leave at once and raise EV_TXEMPTY. Handles
 // are exclusive: a second CreateFileA of an open line fails with
-// ERROR_ACCESS_DENIED.
+// ERROR_ACCESS_DENIED. CancelIo and CloseHandle end a pending wait or read
+// with ERROR_OPERATION_ABORTED, whichever thread started it.
 //
 // Thread contract: every member may be called from any thread. One driver
 // mutex guards all line state; each event has its own mutex and condition
@@ -35,7 +36,7 @@ namespace serial::scripted {
 
 enum class Call {
     CreateFileA, CloseHandle, SetupComm, SetCommTimeouts, GetCommState, SetCommState, SetCommMask,
-    WaitCommEvent, GetCommModemStatus, ClearCommError, ReadFile, WriteFile, GetOverlappedResult,
+    WaitCommEvent, GetCommModemStatus, ClearCommError, ReadFile, WriteFile, GetOverlappedResult, CancelIo,
     CreateEvent,  // scripted failures only; never logged
 };
 const char* CallName(Call call);
@@ -92,6 +93,9 @@ public:
     void SetCompleteLater(bool later);
     // At most this many bytes accepted per WriteFile.
     void SetWriteLimit(std::uint32_t limit);
+    // SetCommMask succeeds but leaves a pending wait pending, as the drivers
+    // of some USB adapters do.
+    void SetMaskKeepsWait(bool keeps);
     void SetCallLog(bool enabled);  // on after Reset
 
     LineState State(int port);
@@ -117,6 +121,7 @@ public:
     bool WriteFile(Handle port, const void* buffer, std::uint32_t count, std::uint32_t* written,
                    Overlapped* overlapped);
     bool GetOverlappedResult(Handle port, Overlapped* overlapped, std::uint32_t* transferred, bool wait);
+    bool CancelIo(Handle port);
     Handle CreateEvent(bool manualReset, bool initialState);
     bool SetEvent(Handle event);
     bool ResetEvent(Handle event);
@@ -163,6 +168,7 @@ private:
     void Record(Line& line, std::uint32_t events);
     void CompleteWait(Line& line, std::uint32_t events, std::uint32_t status);
     void CompleteRead(Line& line, std::uint32_t status);
+    void AbortPending(Line& line);
     void Complete(Overlapped* overlapped, std::uint32_t status, std::uint32_t transferred);
     std::shared_ptr<EventObject> EventOf(Handle handle);
     static void Signal(EventObject& event, bool on);
@@ -178,6 +184,7 @@ private:
     bool logging_ = true;
     bool completeLater_ = false;
     std::uint32_t writeLimit_ = UINT32_MAX;
+    bool maskKeepsWait_ = false;
     Handle nextHandle_ = 0x100;
 };
 

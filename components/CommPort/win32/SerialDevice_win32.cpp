@@ -152,6 +152,10 @@ bool GetOverlappedResult(Handle port, Overlapped* overlapped, std::uint32_t* tra
     return ok;
 }
 
+// Only the calling thread's I/O: a worker's pending wait ends when the handle
+// is closed after it.
+bool CancelIo(Handle port) { return ::CancelIo(H(port)); }
+
 std::uint32_t GetLastError() { return ::GetLastError(); }
 
 Handle CreateEventA(bool manualReset, bool initialState) {

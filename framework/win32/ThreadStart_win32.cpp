@@ -1,0 +1,7 @@
+#include "framework/ThreadStart.h"
+
+namespace vcl {
+
+std::thread StartThread(std::function<void()> body) { return std::thread(std::move(body)); }
+
+}  // namespace vcl
