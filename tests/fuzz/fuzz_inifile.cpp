@@ -166,7 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string after = Content().value_or("");
-    if (ini.ReadString(section, key, "\x01missing") != Trim(value)) Fail("the value does not read back");
+    // Read as the profile functions read: blanks trimmed, then one pair of
+    // matching quotes dropped.
+    std::string_view expected = Trim(value);
+    if (expected.size() >= 2 && (expected.front() == '"' || expected.front() == '\'') &&
+        expected.back() == expected.front())
+        expected = expected.substr(1, expected.size() - 2);
+    if (ini.ReadString(section, key, "\x01missing") != expected) Fail("the value does not read back");
     CheckBytes(before, after, section, key, value);
     CheckOtherKeys(Lines(before), section, key, before);
     return 0;
