@@ -94,7 +94,8 @@ public:
     void SetText(std::string_view text);
     // The user changed the text in the window: update without echoing back.
     // A window reports the text that SetText gives it as a change too, cut
-    // at its first NUL byte; that report is not the user's and is ignored.
+    // at its first NUL byte; that report is not the user's and is ignored
+    // (a peer that shows the text later ignores its own window's report).
     void TextFromUser(std::string text) {
         if (!settingText_) text_ = std::move(text);
     }

@@ -64,7 +64,7 @@ class EditPeer : public WindowPeer {
 public:
     using WindowPeer::WindowPeer;
     void Command(int code) override {
-        if (code == EN_CHANGE) Control().TextFromUser(WindowText(Handle()));
+        if (code == EN_CHANGE && !ShowingText()) Control().TextFromUser(WindowText(Handle()));
     }
 };
 

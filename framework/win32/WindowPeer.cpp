@@ -31,7 +31,14 @@ WindowPeer* PeerOf(HWND window) {
 
 void WindowPeer::TextChanged() { ShowLater(*this); }
 
-void WindowPeer::Show() { SetWindowTextA(Handle(), control_.Text().c_str()); }
+void WindowPeer::Show() {
+    showingText_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{showingText_};
+    SetWindowTextA(Handle(), control_.Text().c_str());
+}
 
 void WindowPeer::BoundsChanged() {
     const TRect& r = control_.Bounds();

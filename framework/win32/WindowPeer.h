@@ -34,9 +34,16 @@ public:
     // WM_CTLCOLOR* for this control: the brush, or null for the default.
     virtual HBRUSH CtlColor(UINT /*message*/, HDC /*dc*/) { return nullptr; }
 
+protected:
+    // True while Show hands the model's text to the window, whose change
+    // notification is then an echo of the program's text, cut at its first
+    // NUL byte, and not the user's typing.
+    bool ShowingText() const { return showingText_; }
+
 private:
     TControl& control_;
     UniqueWindow window_;
+    bool showingText_ = false;
 };
 
 // The peer of a window made by this layer, or null.
