@@ -1,6 +1,7 @@
 // Received bytes to lines: CR and LF each end a line; blank lines are skipped.
 #include "app/Unit1.h"
 #include "app/textutil.h"
+#include "framework/ScopedFlag.h"
 
 namespace unit1 {
 
@@ -16,10 +17,7 @@ void TForm1::CommPort1DataAvail(vcl::TObject*, std::int32_t Count) {
     // that call would then drop what was left; so they stay in the receive
     // buffer, where the next data-available event finds them.
     if (assembling) return;
-    assembling = true;
-    struct Leave {
-        ~Leave() { assembling = false; }
-    } leave;
+    const vcl::ScopedFlag entered(assembling);
 
     for (std::int32_t i = 0; i < Count; ++i) {
         // The window was closed meanwhile: the port closes with what it holds.

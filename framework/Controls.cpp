@@ -1,4 +1,5 @@
 #include "framework/Controls.h"
+#include "framework/ScopedFlag.h"
 
 #include <algorithm>
 #include <utility>
@@ -54,11 +55,7 @@ void TControl::SetText(std::string_view text) {
     if (text == text_) return;
     text_.assign(text);
     if (!peer_) return;
-    settingText_ = true;
-    struct Leave {
-        bool& flag;
-        ~Leave() { flag = false; }
-    } leave{settingText_};
+    const ScopedFlag setting(settingText_);
     peer_->TextChanged();
 }
 

@@ -12,6 +12,7 @@
 #include "components/CommPort/WriteThread.h"
 #include "framework/Dialogs.h"
 #include "framework/Forms.h"
+#include "framework/ScopedFlag.h"
 #include "framework/Synchronize.h"
 
 namespace {
@@ -187,12 +188,10 @@ void TCustomCommPort::Close() {
 }
 
 void TCustomCommPort::FinishClose() {
-    closeInProgress_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{closeInProgress_};
-    ReleaseDevice();
+    {
+        vcl::ScopedFlag releasing(closeInProgress_);
+        ReleaseDevice();
+    }
     opened_ = false;
     closePending_ = false;
     DoNotify(OnClose);

@@ -1,6 +1,7 @@
 #include "framework/win32/WindowPeer.h"
 
 #include "framework/Forms.h"
+#include "framework/ScopedFlag.h"
 
 namespace vcl::win32 {
 namespace {
@@ -32,11 +33,7 @@ WindowPeer* PeerOf(HWND window) {
 void WindowPeer::TextChanged() { ShowLater(*this); }
 
 void WindowPeer::Show() {
-    showingText_ = true;
-    struct Leave {
-        bool& flag;
-        ~Leave() { flag = false; }
-    } leave{showingText_};
+    const ScopedFlag showing(showingText_);
     SetWindowTextA(Handle(), control_.Text().c_str());
 }
 

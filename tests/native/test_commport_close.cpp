@@ -136,6 +136,21 @@ TEST_F(CommPortCloseTest, OpenDuringAPendingCloseOpensAgainAfterIt) {
     EXPECT_EQ(closed, 2);
 }
 
+TEST_F(CommPortCloseTest, CloseFromTheOnOpenOfAReopenAfterAPendingCloseCompletes) {
+    port->OnDataAvail = [&](vcl::TObject*, std::int32_t) {
+        port->Close();
+        port->Open();
+    };
+    port->OnOpen = [&](vcl::TObject*) {
+        if (++opened == 2) port->Close();
+    };
+    ASSERT_TRUE(port->Open());
+    CommPortTestAccess::QueueReceived(*port, "abc");
+    ASSERT_TRUE(PumpUntil([&] { return opened == 2 && closed == 2; }));
+    EXPECT_FALSE(port->Connected());
+    EXPECT_FALSE(Line().open);
+}
+
 TEST_F(CommPortCloseTest, OpenOrDestructionRightAfterThePendingCloseFinishesItFirst) {
     port->OnDataAvail = [&](vcl::TObject*, std::int32_t) { port->Close(); };
     std::vector<std::string> order;
