@@ -137,7 +137,7 @@ def offer(case, line, numbered, seconds, rate=None):
     seen, _ = road.arrivals(case)
     last = max((max(seen[n]) for n in numbers if n in seen), default=None)
     carried = sent / (last / 1e6 - started) if last else 0.0
-    return (carried, *check_once(case, numbers))
+    return (carried, *road.check_once(case, numbers))
 
 
 def measure_sustained(case, line, numbered, seconds, pids):

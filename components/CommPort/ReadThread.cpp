@@ -1,16 +1,26 @@
 #include "components/CommPort/ReadThread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 #include "components/CommPort/SerialConstants.h"
 
+namespace {
+using Clock = std::chrono::steady_clock;
+}  // namespace
+
 void TReadThread::Execute() {
     serial::SetEvent(port_.readReady_.get());
+    // The polls keep their rhythm: the time the data-available handler took
+    // counts towards the next one, so a line that keeps the driver's queue
+    // full is read once every poll interval, not every interval plus the
+    // handling of what the last poll read.
+    Clock::time_point lastPoll = Clock::now();
     for (;;) {
-        const std::uint32_t woken =
-            serial::WaitForSingleObject(port_.readWake_.get(), static_cast<std::uint32_t>(pollInterval_));
+        const std::uint32_t woken = serial::WaitForSingleObject(port_.readWake_.get(), UntilNextPoll(lastPoll));
         if (woken != serial::WAIT_OBJECT_0) {
+            lastPoll = Clock::now();
             // So that a read pass follows every time-out at once.
             serial::SetEvent(port_.readWake_.get());
         } else {
@@ -21,6 +31,11 @@ void TReadThread::Execute() {
         if (LeaveLoop()) break;
     }
     serial::SetEvent(port_.readReady_.get());
+}
+
+std::uint32_t TReadThread::UntilNextPoll(Clock::time_point lastPoll) const {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastPoll).count();
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(pollInterval_ - elapsed, 0, pollInterval_));
 }
 
 void TReadThread::ReadPass() {

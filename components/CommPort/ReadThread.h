@@ -7,7 +7,11 @@
 // the count update, and releases it before raising OnDataAvail, so the
 // handler on the main thread can call Read and ReadChar. Woken through the
 // read-wake event by the status worker (characters arrived), by Close, and by
-// itself after every poll time-out.
+// itself after every poll time-out. The poll time-outs follow a steady
+// rhythm of one poll interval, whatever the handler took.
+#include <chrono>
+#include <cstdint>
+
 #include "components/CommPort/CommThread.h"
 
 class TReadThread : public TCommThread {
@@ -18,5 +22,7 @@ protected:
     void Execute() override;
 
 private:
+    // Milliseconds until one poll interval has passed since `lastPoll`.
+    std::uint32_t UntilNextPoll(std::chrono::steady_clock::time_point lastPoll) const;
     void ReadPass();
 };

@@ -82,16 +82,25 @@ private:
 
 HWND FindHost() { return FindWindowA(kHostWindowClass, nullptr); }
 
+// The host's window as last found: looking it up for every depth would cost
+// more than sending the depth. A window that is gone is looked up again.
+HWND knownHost = nullptr;
+
 Result SendCommand(Command command, const void* data, DWORD size) {
-    const HWND host = FindHost();
-    if (!host) return kNoHost;
     COPYDATASTRUCT message{command, size, const_cast<void*>(data)};
-    DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutA(host, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message), kSendFlags, timeoutMs,
-                             &answer)) {
-        return kNoAnswer;
+    for (bool fresh = false; !fresh;) {
+        fresh = !knownHost;
+        if (fresh) knownHost = FindHost();
+        if (!knownHost) return kNoHost;
+        DWORD_PTR answer = 0;
+        SetLastError(ERROR_SUCCESS);
+        if (SendMessageTimeoutA(knownHost, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message), kSendFlags,
+                                timeoutMs, &answer))
+            return answer ? kDone : kRefused;
+        if (GetLastError() != ERROR_INVALID_WINDOW_HANDLE) return kNoAnswer;
+        knownHost = nullptr;
     }
-    return answer ? kDone : kRefused;
+    return kNoHost;
 }
 
 Result AskHostVersion() {
