@@ -11,6 +11,7 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -545,6 +546,47 @@ int cmdModules(const Args& a) {
     return kOk;
 }
 
+// The system's handle table (Wine's GetProcessHandleCount answers 0 for
+// every process; this table it fills in).
+struct SystemHandleEntry {
+    ULONG ownerPid;
+    BYTE objectType;
+    BYTE flags;
+    USHORT value;
+    PVOID object;
+    ULONG access;
+};
+struct SystemHandles {
+    ULONG count;
+    SystemHandleEntry entries[1];
+};
+constexpr ULONG kSystemHandleInformation = 16;
+constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+
+// Handles the process holds, or -1 when the table cannot be read.
+long HandlesOf(DWORD pid) {
+    const auto query = reinterpret_cast<QuerySystemInformation>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) return -1;
+    std::vector<unsigned char> buffer(1 << 16);
+    for (;;) {
+        ULONG needed = 0;
+        const LONG status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == kInfoLengthMismatch) {
+            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed));
+            continue;
+        }
+        if (status < 0) return -1;
+        break;
+    }
+    const auto* table = reinterpret_cast<const SystemHandles*>(buffer.data());
+    long count = 0;
+    for (ULONG i = 0; i < table->count; ++i)
+        if (table->entries[i].ownerPid == pid) ++count;
+    return count;
+}
+
 // What the process of a window holds: handles, threads and memory (private
 // bytes and working set, in KiB), for the long-run measurements.
 int cmdProcessStats(const Args& a) {
@@ -554,8 +596,8 @@ int cmdProcessStats(const Args& a) {
     GetWindowThreadProcessId(w, &pid);
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
     if (!process) return kNoAnswer;
-    DWORD handles = 0;
-    const BOOL haveHandles = GetProcessHandleCount(process, &handles);
+    const long handles = HandlesOf(pid);
+    const BOOL haveHandles = handles >= 0;
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     const BOOL haveMemory = GetProcessMemoryInfo(process, &memory, sizeof memory);
