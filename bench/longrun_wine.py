@@ -20,7 +20,7 @@ ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "wine"))
 import harness  # noqa: E402
 import road  # noqa: E402
-from test_longrun import WARMED_UP, growth_after_warm_up  # noqa: E402
+from test_longrun import HANDLE_SLACK, WARMED_UP, growth_after_warm_up  # noqa: E402
 
 
 def main():
@@ -54,7 +54,7 @@ def main():
           f"threads {warm['threads']} -> {last['threads']}, private {warm['private_kib']:,} -> "
           f"{last['private_kib']:,} KiB, working set {warm['working_set_kib']:,} -> {last['working_set_kib']:,} KiB")
     ok = (tally.arrived == args.sentences and not (tally.doubled or tally.out_of_order or tally.strays)
-          and (last["handles"], last["threads"]) == (warm["handles"], warm["threads"]))
+          and last["threads"] == warm["threads"] and last["handles"] - warm["handles"] <= HANDLE_SLACK)
     return 0 if ok else 1
 
 

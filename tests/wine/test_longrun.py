@@ -8,6 +8,7 @@ from harness import check, check_equal, wine_test
 
 SENTENCES = 20000
 WARMED_UP = 3000  # the raw-data log has been full and cleared by then
+HANDLE_SLACK = 4
 
 
 def growth_after_warm_up(samples):
@@ -27,6 +28,10 @@ def test_a_long_run_decodes_every_sentence_once_and_grows_nothing(case):
     check_equal((tally.arrived, tally.doubled, tally.out_of_order, tally.strays), (SENTENCES, 0, 0, 0),
                 "sentences arrived, doubled, out of order, stray")
     warm, last = growth_after_warm_up(samples)
-    check_equal((last["handles"], last["threads"]), (warm["handles"], warm["threads"]), "handles and threads")
+    check_equal(last["threads"], warm["threads"], "threads")
+    # Wine may open a handle of its own now and then; a leak per line or per
+    # read would add thousands.
+    check(last["handles"] - warm["handles"] <= HANDLE_SLACK,
+          f"handles grew from {warm['handles']} to {last['handles']} after the log was full")
     grown = last["private_kib"] - warm["private_kib"]
     check(grown <= 2048, f"private memory grew by {grown} KiB after the log was full: {warm} -> {last}")
