@@ -34,20 +34,6 @@ def recorded_checksums():
     return rows
 
 
-def read_exactly(fd, count, timeout=30):
-    """Up to count bytes from fd; fewer only when timeout seconds pass first."""
-    data = b""
-    deadline = time.monotonic() + timeout
-    while len(data) < count:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            break
-        ready, _, _ = select.select([fd], [], [], left)
-        if ready:
-            data += os.read(fd, count - len(data))
-    return data
-
-
 class Checksums(unittest.TestCase):
     def test_recorded_sentences(self):
         rows = recorded_checksums()
@@ -199,7 +185,7 @@ class PseudoTerminal(unittest.TestCase):
             reader = os.open(line.path, os.O_RDONLY | os.O_NOCTTY)
             try:
                 line.write_lines(lines)
-                got = read_exactly(reader, len(expected))
+                got = sounder.read_up_to(reader, len(expected))
                 self.assertTrue(line.drain(30))
             finally:
                 os.close(reader)
@@ -215,7 +201,7 @@ class PseudoTerminal(unittest.TestCase):
         self.assertEqual(lines, ["$A", "$B\x85\x1cC", "$D\xff", "$E"])
         with sounder.Sounder() as line:
             line.write_lines(lines)
-            self.assertEqual(read_exactly(line.slave, line.bytes_sent), b"$A\r\n$B\x85\x1cC\r\n$D\xff\r\n$E\r\n")
+            self.assertEqual(sounder.read_up_to(line.slave, line.bytes_sent), b"$A\r\n$B\x85\x1cC\r\n$D\xff\r\n$E\r\n")
 
     def test_command_replays_a_log_and_reports(self):
         lines = ["$SDDBT,7.7,f,2.3,M,1.3,F*05", "", "$SDDPT,5.3,0.4,*79", "\\c:1438489697*00\\$IIDPT,1.26,,*77"]
@@ -231,7 +217,7 @@ class PseudoTerminal(unittest.TestCase):
                 self.assertTrue(path.startswith("/dev/pts/"), path)
                 reader = os.open(path, os.O_RDONLY | os.O_NOCTTY)
                 try:
-                    got = read_exactly(reader, len(expected))
+                    got = sounder.read_up_to(reader, len(expected))
                 finally:
                     os.close(reader)
                 _, err = proc.communicate(timeout=60)

@@ -29,6 +29,9 @@ import traceback
 from dataclasses import dataclass
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "sounder"))
+import sounder  # noqa: E402  (the pseudo-terminal's read and write)
+
 COM_PORTS = range(1, 10)
 PREFIX_SCHEMA = "1"
 SCREEN = (1280, 1024)
@@ -490,28 +493,14 @@ class SerialLine:
         return None
 
     def write(self, data, timeout=10):
-        view = memoryview(bytes(data))
-        deadline = time.monotonic() + timeout
-        while view:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise TestFailure(f"COM{self.number}: the line did not take {len(view)} more bytes")
-            _, ready, _ = select.select([], [self.master], [], left)
-            if ready:
-                view = view[os.write(self.master, view):]
+        try:
+            sounder.write_all(self.master, bytes(data), timeout)
+        except TimeoutError as e:
+            raise TestFailure(f"COM{self.number}: the line did not take the bytes: {e}") from None
 
     def read(self, count, timeout=10):
         """Bytes the program sent on the line."""
-        data = b""
-        deadline = time.monotonic() + timeout
-        while len(data) < count:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                break
-            ready, _, _ = select.select([self.master], [], [], left)
-            if ready:
-                data += os.read(self.master, count - len(data))
-        return data
+        return sounder.read_up_to(self.master, count, timeout)
 
     def unplug(self):
         """Pulls the cable: both ends closed while the program may hold the port."""

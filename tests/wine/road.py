@@ -6,9 +6,8 @@ import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "sounder"))
 import harness  # noqa: E402
-import sounder  # noqa: E402
+from harness import sounder  # noqa: E402
 
 FORM = "TForm1"
 HOST = "KelmapStandIn"

@@ -214,6 +214,34 @@ def _schedule(lines, pace, rate, baud):
 
 # ---- the pseudo-terminal ----------------------------------------------------------------
 
+def write_all(fd: int, data: bytes, timeout: float) -> None:
+    """Writes all of data to a pseudo-terminal's end; raises TimeoutError
+    when the line stays full (nobody reads it) for timeout seconds."""
+    view = memoryview(data)
+    deadline = time.monotonic() + timeout
+    while view:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise TimeoutError(f"nobody took {len(view)} more bytes in {timeout:g} s")
+        _, ready, _ = select.select([], [fd], [], left)
+        if ready:
+            view = view[os.write(fd, view):]
+
+
+def read_up_to(fd: int, count: int, timeout: float = 30.0) -> bytes:
+    """Up to count bytes from fd; fewer only when timeout seconds pass first."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    while len(data) < count:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        ready, _, _ = select.select([fd], [], [], left)
+        if ready:
+            data += os.read(fd, count - len(data))
+    return data
+
+
 class Sounder:
     """One pseudo-terminal standing in for a sounder's cable. The simulator
     writes into the master; the reader opens the slave by its path. The slave
@@ -250,15 +278,10 @@ class Sounder:
     def write_bytes(self, data: bytes, timeout: float = 30.0):
         """Writes all of data; raises TimeoutError when the line stays full
         (nobody reads it) for timeout seconds."""
-        view = memoryview(data)
-        deadline = time.monotonic() + timeout
-        while view:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise TimeoutError(f"{self.path}: nobody took {len(view)} more bytes in {timeout:g} s")
-            _, ready, _ = select.select([], [self.master], [], left)
-            if ready:
-                view = view[os.write(self.master, view):]
+        try:
+            write_all(self.master, data, timeout)
+        except TimeoutError as e:
+            raise TimeoutError(f"{self.path}: {e}") from None
         self.bytes_sent += len(data)
 
     def write_line(self, line: str, timeout: float = 30.0) -> float:

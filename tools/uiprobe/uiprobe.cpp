@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/win32/WinHandles.h"
+
 namespace {
 
 constexpr DWORD kFindMs = 3000;     // grace for commands that expect the window to exist
@@ -26,51 +28,9 @@ constexpr DWORD kWaitMs = 10000;    // default for the wait-* commands
 constexpr UINT kAnswerMs = 2000;    // a target busier than this counts as hung
 constexpr DWORD kPollMs = 50;
 
+using namespace vcl::win32;
+
 enum Exit { kOk = 0, kNotFound = 1, kUsage = 2, kNoAnswer = 3 };
-
-class ScreenDc {
-public:
-    ScreenDc() : dc_(GetDC(nullptr)) {}
-    ~ScreenDc() { if (dc_) ReleaseDC(nullptr, dc_); }
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    HDC get() const { return dc_; }
-private:
-    HDC dc_;
-};
-
-class MemoryDc {
-public:
-    explicit MemoryDc(HDC compatible) : dc_(CreateCompatibleDC(compatible)) {}
-    ~MemoryDc() { if (dc_) DeleteDC(dc_); }
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-    HDC get() const { return dc_; }
-private:
-    HDC dc_;
-};
-
-class GdiObject {
-public:
-    explicit GdiObject(HGDIOBJ obj) : obj_(obj) {}
-    ~GdiObject() { if (obj_) DeleteObject(obj_); }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-    HGDIOBJ get() const { return obj_; }
-private:
-    HGDIOBJ obj_;
-};
-
-class Selection {
-public:
-    Selection(HDC dc, HGDIOBJ obj) : dc_(dc), old_(SelectObject(dc, obj)) {}
-    ~Selection() { if (old_) SelectObject(dc_, old_); }
-    Selection(const Selection&) = delete;
-    Selection& operator=(const Selection&) = delete;
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
 
 std::string utf8(const std::wstring& w) {
     if (w.empty()) return {};
@@ -260,14 +220,14 @@ int cmdRect(const Args& a) {
 int cmdRegion(const Args& a) {
     HWND w = waitTop(a[0], L"", false, kFindMs);
     if (!w) return notFound(a[0]);
-    GdiObject region(CreateRectRgn(0, 0, 0, 0));
-    const int kind = GetWindowRgn(w, static_cast<HRGN>(region.get()));
+    UniqueRegion region(CreateRectRgn(0, 0, 0, 0));
+    const int kind = GetWindowRgn(w, static_cast<HRGN>(region.Get()));
     if (kind == ERROR) {
         line("none");
         return kOk;
     }
     RECT box{};
-    GetRgnBox(static_cast<HRGN>(region.get()), &box);
+    GetRgnBox(static_cast<HRGN>(region.Get()), &box);
     line(std::string(kind == SIMPLEREGION ? "simple " : kind == COMPLEXREGION ? "complex " : "empty ") +
          rectText(box, ' '));
     return kOk;
@@ -502,17 +462,17 @@ int cmdChildren(const Args& a) {
 int cmdTextExtent(const Args& a) {
     long height = 0, wrap = 0;
     if (!parseInt(a[1].c_str(), height) || !parseInt(a[2].c_str(), wrap) || height <= 0 || wrap < 0) return kUsage;
-    ScreenDc screen;
-    GdiObject font(CreateFontW(-int(height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    WindowDC screen(nullptr);
+    UniqueFont font(CreateFontW(-int(height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                                a[0].c_str()));
-    if (!font.get()) return kNoAnswer;
-    Selection sel(screen.get(), font.get());
+    if (!font.Get()) return kNoAnswer;
+    SelectedObject sel(screen.Get(), font.Get());
     RECT r{0, 0, int(wrap), 0};
     const UINT flags = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wrap ? DT_WORDBREAK : DT_SINGLELINE);
-    DrawTextW(screen.get(), a[3].c_str(), int(a[3].size()), &r, flags);
+    DrawTextW(screen.Get(), a[3].c_str(), int(a[3].size()), &r, flags);
     TEXTMETRICW metrics{};
-    GetTextMetricsW(screen.get(), &metrics);
+    GetTextMetricsW(screen.Get(), &metrics);
     line(std::to_string(r.right) + " " + std::to_string(r.bottom) + " " + std::to_string(metrics.tmHeight));
     return kOk;
 }
@@ -712,8 +672,8 @@ std::string iconKind(HWND icon) {
     GetWindowRect(icon, &r);
     int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return "present";
-    ScreenDc screen;
-    MemoryDc mem(screen.get());
+    WindowDC screen(nullptr);
+    MemoryDC mem(screen.Get());
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = w;
@@ -722,11 +682,11 @@ std::string iconKind(HWND icon) {
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    GdiObject dib(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!dib.get() || !bits) return "present";
+    UniqueBitmap dib(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dib.Get() || !bits) return "present";
     {
-        Selection sel(mem.get(), dib.get());
-        BitBlt(mem.get(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY);
+        SelectedObject sel(mem.Get(), dib.Get());
+        BitBlt(mem.Get(), 0, 0, w, h, screen.Get(), r.left, r.top, SRCCOPY);
     }
     GdiFlush();
     int red = 0, yellow = 0, blue = 0;
