@@ -36,6 +36,8 @@ TCustomCommPort::TCustomCommPort(vcl::TComponent* owner) : vcl::TComponent(owner
     statusReady_ = serial::MakeEvent(false);
     writeReady_ = serial::MakeEvent(false);
     readReady_ = serial::MakeEvent(false);
+    reopenTimer_.SetInterval(ReopenInterval);
+    reopenTimer_.OnTimer = [this](vcl::TObject*) { TryReopen(); };
 }
 
 TCustomCommPort::~TCustomCommPort() {
@@ -58,7 +60,7 @@ TCustomCommPort::~TCustomCommPort() {
 
 template <class Edit>
 void TCustomCommPort::ApplyToDevice(Edit edit) {
-    if (!Connected()) return;
+    if (!port_.valid()) return;
     serial::GetCommState(port_.get(), dcb_);
     edit(dcb_);
     serial::SetCommState(port_.get(), dcb_);
@@ -124,20 +126,14 @@ bool TCustomCommPort::Open() {
     port_.reset(serial::CreateFileA(ComDeviceName(comNumber_).c_str(), serial::GENERIC_READ | serial::GENERIC_WRITE,
                                     0, serial::OPEN_EXISTING,
                                     serial::FILE_FLAG_OVERLAPPED | serial::FILE_ATTRIBUTE_NORMAL));
-    if (!Connected()) {
+    if (!port_.valid()) {
         transmitBuffer_.reset();
         receiveBuffer_.reset();
         vcl::ShowMessage("Error opening com port");
         return false;
     }
 
-    serial::SetupComm(port_.get(), inBuffSize_, outBuffSize_);
-    serial::SetCommTimeouts(port_.get(), serial::CommTimeouts{});
-    SetBaudRate(baudRate_);
-    SetParity(parity_);
-    SetStopBits(stopBits_);
-    SetDataBits(dataBits_);
-
+    ConfigureDevice();
     closing_.store(false);
     try {
         StartWorkers();
@@ -154,7 +150,18 @@ bool TCustomCommPort::Open() {
     return true;
 }
 
+void TCustomCommPort::ConfigureDevice() {
+    serial::SetupComm(port_.get(), inBuffSize_, outBuffSize_);
+    serial::SetCommTimeouts(port_.get(), serial::CommTimeouts{});
+    SetBaudRate(baudRate_);
+    SetParity(parity_);
+    SetStopBits(stopBits_);
+    SetDataBits(dataBits_);
+}
+
 void TCustomCommPort::StartWorkers() {
+    ++workerGeneration_;
+    deviceLost_.store(false);
     // Plain waits: a worker's synchronised call does not run during them.
     statusThread_ = std::make_unique<TStatusThread>(*this);
     statusThread_->Resume();
@@ -188,6 +195,7 @@ void TCustomCommPort::Close() {
 }
 
 void TCustomCommPort::FinishClose() {
+    StopAwaitingDevice();
     {
         vcl::ScopedFlag releasing(closeInProgress_);
         ReleaseDevice();
@@ -198,8 +206,60 @@ void TCustomCommPort::FinishClose() {
     if (std::exchange(openPending_, false)) Open();
 }
 
-void TCustomCommPort::CompletePendingClose() {
-    if (closePending_ && !MustDeferClose()) FinishClose();
+void TCustomCommPort::CompletePending() {
+    if (MustDeferClose()) return;
+    if (closePending_)
+        FinishClose();
+    else if (lostPending_)
+        DeviceLost(workerGeneration_);
+}
+
+void TCustomCommPort::DeviceLost(std::uint64_t generation) {
+    // A report of workers already replaced, or of a run already over.
+    if (generation != workerGeneration_ || !opened_ || closing_.load() || awaitingDevice_) return;
+    if (MustDeferClose()) {
+        // Stopping the workers now would wait for the one whose handler is
+        // on the stack; RunRaised completes this once that has returned.
+        lostPending_ = true;
+        return;
+    }
+    lostPending_ = false;
+    {
+        vcl::ScopedFlag releasing(closeInProgress_);
+        StopWorkersAndDevice();
+    }
+    // A handler that ran while the workers stopped may have closed the port;
+    // its pending close completes from the queue.
+    if (closing_.load()) return;
+    awaitingDevice_ = true;
+    reopenTimer_.SetEnabled(true);
+}
+
+void TCustomCommPort::TryReopen() {
+    if (!awaitingDevice_ || closing_.load()) {
+        StopAwaitingDevice();
+        return;
+    }
+    port_.reset(serial::CreateFileA(ComDeviceName(comNumber_).c_str(), serial::GENERIC_READ | serial::GENERIC_WRITE,
+                                    0, serial::OPEN_EXISTING,
+                                    serial::FILE_FLAG_OVERLAPPED | serial::FILE_ATTRIBUTE_NORMAL));
+    if (!port_.valid()) return;  // still away; no message, the next tick tries again
+    StopAwaitingDevice();
+    ConfigureDevice();
+    try {
+        StartWorkers();
+    } catch (...) {
+        // A worker that could not be made: wait as if the device were still
+        // away, rather than end the run from a timer.
+        StopWorkersAndDevice();
+        awaitingDevice_ = true;
+        reopenTimer_.SetEnabled(true);
+    }
+}
+
+void TCustomCommPort::StopAwaitingDevice() {
+    awaitingDevice_ = false;
+    reopenTimer_.SetEnabled(false);
 }
 
 template <class Call>
@@ -208,13 +268,13 @@ void TCustomCommPort::RunRaised(Call call) {
     struct Leave {
         TCustomCommPort& port;
         ~Leave() {
-            if (--port.runningHandlers_ > 0 || !port.closePending_) return;
+            if (--port.runningHandlers_ > 0 || !(port.closePending_ || port.lostPending_)) return;
             // Still inside the worker's synchronised call: the close can
             // only be completed once this call has returned to the worker.
             std::weak_ptr<const bool> alive = port.alive_;
             TCustomCommPort* self = &port;
             vcl::Queue([self, alive] {
-                if (!alive.expired()) self->CompletePendingClose();
+                if (!alive.expired()) self->CompletePending();
             });
         }
     } leave{*this};
@@ -223,11 +283,19 @@ void TCustomCommPort::RunRaised(Call call) {
 
 // Stops whichever workers run, closes the device and frees both buffers.
 void TCustomCommPort::ReleaseDevice() {
+    StopWorkersAndDevice();
+    transmitBuffer_.reset();
+    receiveBuffer_.reset();
+    receiveCount_.store(0);
+    transmitCount_.store(0);
+}
+
+void TCustomCommPort::StopWorkersAndDevice() {
     StopWorker(writeThread_);
     serial::SetEvent(readWake_.get());
     StopWorker(readThread_);
     // Completes the status thread's pending WaitCommEvent.
-    const bool released = serial::SetCommMask(port_.get(), 0);
+    const bool released = port_.valid() && serial::SetCommMask(port_.get(), 0);
     if (statusThread_) {
         statusThread_->Terminate();
         // When the empty mask failed, or did not release the worker in time,
@@ -241,10 +309,6 @@ void TCustomCommPort::ReleaseDevice() {
     }
     StopWorker(statusThread_);
     port_.reset();
-    transmitBuffer_.reset();
-    receiveBuffer_.reset();
-    receiveCount_.store(0);
-    transmitCount_.store(0);
 }
 
 std::uint32_t TCustomCommPort::Read(void* destination, std::uint32_t requested) {

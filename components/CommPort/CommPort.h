@@ -31,6 +31,16 @@
 // - Close always completes: a worker blocked in a handler runs it inside
 //   Close's wait, and a status wait that the empty mask does not release is
 //   cancelled.
+// - The device may go during a run (see DeviceGone.h). The first worker
+//   that meets such a failure sets the lost flag, which ends every worker's
+//   loop, and queues DeviceLost to the main thread. There, once no handler
+//   of a worker is on the stack, the workers are stopped and the dead handle
+//   closed, ending its pending I/O; the run goes on with no handle, and a
+//   main-thread timer tries to open the same port every ReopenInterval,
+//   quietly. When it opens, the settings are applied again and new workers
+//   start, as in Open. Close (Stop, shut-down, session end) ends the waiting.
+//   OnOpen and OnClose are not raised for the absence: to its users the port
+//   stays open, and Connected stays true.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -39,6 +49,7 @@
 #include "components/CommPort/CommPortTypes.h"
 #include "components/CommPort/SerialDevice.h"
 #include "framework/Classes.h"
+#include "framework/Timer.h"
 
 class TStatusThread;
 class TReadThread;
@@ -50,6 +61,9 @@ public:
     explicit TCustomCommPort(vcl::TComponent* owner);
     ~TCustomCommPort() override;
 
+    // How often a port whose device has gone tries to open it again.
+    static constexpr std::uint32_t ReopenInterval = 2000;  // milliseconds
+
     // False when already open or when the device cannot be opened (after
     // showing "Error opening com port").
     bool Open();
@@ -57,7 +71,8 @@ public:
     // OnClose; when called from inside a worker-raised handler it completes
     // later (see above), still raising OnClose once.
     void Close();
-    bool Connected() const { return port_.valid(); }
+    // True from a successful Open until Close, also while the device is away.
+    bool Connected() const { return port_.valid() || awaitingDevice_; }
     // Moves up to `requested` bytes, oldest first, out of the receive buffer.
     std::uint32_t Read(void* destination, std::uint32_t requested);
     // The oldest received byte (0 to 255), or -1 when none is waiting.
@@ -104,11 +119,16 @@ private:
     void ApplyToDevice(Edit edit);
     template <class Worker>
     void StopWorker(std::unique_ptr<Worker>& worker);
+    void ConfigureDevice();
     void StartWorkers();
+    void StopWorkersAndDevice();
     void ReleaseDevice();
+    void DeviceLost(std::uint64_t generation);
+    void TryReopen();
+    void StopAwaitingDevice();
     bool MustDeferClose() const { return runningHandlers_ > 0 || closeInProgress_; }
     void FinishClose();
-    void CompletePendingClose();
+    void CompletePending();
 
     // Runs, on the main thread, a handler call that a worker handed over.
     template <class Call>
@@ -146,12 +166,18 @@ private:
     std::uint32_t inBuffSize_ = 4096;
     std::atomic<std::uint32_t> receiveCount_{0};
     bool opened_ = false;
+    // Set by the first worker that finds the device gone; cleared for new workers.
+    std::atomic<bool> deviceLost_{false};
 
     // Main thread only.
     int runningHandlers_ = 0;      // worker-raised handlers on the stack
     bool closeInProgress_ = false;  // FinishClose is waiting for the workers
     bool closePending_ = false;     // Close was asked for and is not yet done
     bool openPending_ = false;      // Open was asked for during a pending close
+    bool lostPending_ = false;      // the device went while a handler ran
+    bool awaitingDevice_ = false;   // the run goes on without a handle
+    std::uint64_t workerGeneration_ = 0;  // counts worker starts; older lost reports are stale
+    vcl::TTimer reopenTimer_{nullptr};
     // Queued completions hold it weakly: a destroyed component ignores them.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

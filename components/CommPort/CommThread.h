@@ -6,8 +6,11 @@
 // worker reaches the main thread only through a synchronised call, which it
 // makes holding neither lock; while it waits there it does nothing else, and
 // the main thread may meanwhile run Close, whose WaitFor runs that call. An
-// exception from a handler ends the worker (TThread keeps it).
+// exception from a handler ends the worker (TThread keeps it). A failure
+// that means the device has gone is reported once to the main thread, which
+// stops the workers and reopens the port; every worker leaves its loop at once.
 #include <cstdint>
+#include <memory>
 
 #include "components/CommPort/CommPort.h"
 #include "components/CommPort/SerialDevice.h"
@@ -24,7 +27,10 @@ protected:
     // handle while the status worker is still ending.
     bool Connected() const { return handle_ != serial::InvalidHandle; }
     bool Closing() const { return port_.closing_.load(); }
-    bool LeaveLoop() const { return Closing() || Terminated(); }
+    bool Lost() const { return port_.deviceLost_.load(); }
+    bool LeaveLoop() const { return Closing() || Terminated() || Lost(); }
+    // After a failed device call, with its last error.
+    void NoteFailure(std::uint32_t error);
     void Pause() const;  // one poll interval
 
     // Raising an event: asked here, on the worker, whether it has a handler;
@@ -35,6 +41,8 @@ protected:
 
     TCustomCommPort& port_;
     const serial::Handle handle_;
-    const std::int32_t pollInterval_ = 100;  // milliseconds
+    const std::uint64_t generation_;                 // of the Open or reopen that made it
+    const std::weak_ptr<const bool> componentAlive_;  // taken on the main thread
+    const std::int32_t pollInterval_ = 100;          // milliseconds
     serial::OverlappedRecord overlapped_;
 };

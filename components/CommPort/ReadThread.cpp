@@ -41,7 +41,12 @@ std::uint32_t TReadThread::UntilNextPoll(Clock::time_point lastPoll) const {
 void TReadThread::ReadPass() {
     std::uint32_t errors = 0;
     serial::ComStat stat;
-    if (!Connected() || !serial::ClearCommError(handle_, &errors, &stat)) stat = {};
+    if (!Connected()) {
+        stat = {};
+    } else if (!serial::ClearCommError(handle_, &errors, &stat)) {
+        NoteFailure(serial::GetLastError());
+        stat = {};
+    }
 
     std::lock_guard lock(port_.receiveLock_);
     const std::uint32_t count = port_.receiveCount_.load();
@@ -56,5 +61,6 @@ void TReadThread::ReadPass() {
         ok = serial::GetOverlappedResult(handle_, overlapped_.get(), &read, true);
         if (ok) serial::ResetEvent(overlapped_.event());
     }
+    if (!ok) NoteFailure(serial::GetLastError());
     if (ok) port_.receiveCount_.store(static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} + read, size)));
 }

@@ -16,14 +16,18 @@ void TStatusThread::Execute() {
         bool ok = serial::WaitCommEvent(handle_, &eventMask_, overlapped_.get());
         // Taken before the pause, which may itself touch the thread's last error.
         const std::uint32_t error = ok ? 0 : serial::GetLastError();
+        if (!ok && error != serial::ERROR_IO_PENDING) NoteFailure(error);
         if (!ok) Pause();
-        if (Closing()) break;
+        if (Closing() || Lost()) break;
         if (!ok && error == serial::ERROR_IO_PENDING) {
             std::uint32_t transferred = 0;
             ok = serial::GetOverlappedResult(handle_, overlapped_.get(), &transferred, true);
-            if (ok) serial::ResetEvent(overlapped_.event());
+            if (ok)
+                serial::ResetEvent(overlapped_.event());
+            else
+                NoteFailure(serial::GetLastError());
         }
-        if (Closing()) break;
+        if (Closing() || Lost()) break;
         if (ok && (eventMask_ & serial::EV_RXCHAR)) {
             if (Connected()) serial::SetEvent(port_.readWake_.get());
             if (port_.receiveCount_.load() > 0) RaiseDataAvail();
@@ -39,7 +43,7 @@ void TStatusThread::DispatchPass() {
     errorBits_ = 0;
     if (Connected()) {
         serial::ComStat unused;
-        serial::ClearCommError(handle_, &errorBits_, &unused);
+        if (!serial::ClearCommError(handle_, &errorBits_, &unused)) NoteFailure(serial::GetLastError());
     }
     // In this order when several are reported together.
     if (eventMask_ & serial::EV_BREAK) Raise(&TCustomCommPort::OnBreakSignal);

@@ -20,7 +20,10 @@ void TWriteThread::WritePass() {
     std::lock_guard lock(port_.transmitLock_);
     std::uint32_t errors = 0;
     serial::ComStat stat;
-    if (!serial::ClearCommError(handle_, &errors, &stat)) stat = {};
+    if (!serial::ClearCommError(handle_, &errors, &stat)) {
+        NoteFailure(serial::GetLastError());
+        stat = {};
+    }
 
     const std::uint32_t count = port_.transmitCount_.load();
     // Unsigned on purpose: a driver reporting more queued than it was given
@@ -34,7 +37,10 @@ void TWriteThread::WritePass() {
         ok = serial::GetOverlappedResult(handle_, overlapped_.get(), &written, true);
         if (ok) serial::ResetEvent(overlapped_.event());
     }
-    if (!ok) return;  // offered again on the next pass
+    if (!ok) {
+        NoteFailure(serial::GetLastError());
+        return;  // offered again on the next pass
+    }
     if (written < count) {
         std::memmove(port_.transmitBuffer_.get(), port_.transmitBuffer_.get() + written, count - written);
         port_.transmitCount_.store(count - written);

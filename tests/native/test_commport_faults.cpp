@@ -83,23 +83,25 @@ struct DeviceFault {
 
 void PrintTo(const DeviceFault& fault, std::ostream* out) { *out << fault.name; }
 
+// Failures of a device that is still there; those that mean it has gone
+// (DeviceGone.h) make the port reopen, as test_commport_reopen shows.
 const DeviceFault deviceFaults[] = {
     {"SetupComm", Call::SetupComm, serial::ERROR_INVALID_PARAMETER, 0, true, true},
     {"SetCommTimeouts", Call::SetCommTimeouts, serial::ERROR_INVALID_PARAMETER, 0, true, true},
-    {"GetCommState", Call::GetCommState, serial::ERROR_NOT_READY, 0, true, true},
+    {"GetCommState", Call::GetCommState, serial::ERROR_INVALID_PARAMETER, 0, true, true},
     {"SetCommState", Call::SetCommState, serial::ERROR_INVALID_PARAMETER, 0, true, true},
     // No line events at all: the workers' polling carries the bytes.
-    {"SetCommMaskAtOpen", Call::SetCommMask, serial::ERROR_NOT_READY, 0, true, true},
+    {"SetCommMaskAtOpen", Call::SetCommMask, serial::ERROR_INVALID_PARAMETER, 0, true, true},
     // The mask of Open is set, so the status worker waits; only Close's empty
     // mask fails, which would have released that wait.
-    {"SetCommMaskAtClose", Call::SetCommMask, serial::ERROR_NOT_READY, 1, true, true},
+    {"SetCommMaskAtClose", Call::SetCommMask, serial::ERROR_INVALID_PARAMETER, 1, true, true},
     {"WaitCommEvent", Call::WaitCommEvent, serial::ERROR_NOT_SUPPORTED, 0, true, true},
-    {"GetOverlappedResult", Call::GetOverlappedResult, serial::ERROR_NOT_READY, 0, true, true},
+    {"GetOverlappedResult", Call::GetOverlappedResult, serial::ERROR_INVALID_PARAMETER, 0, true, true},
     // No queue counts: the read worker asks for nothing, the write worker
     // offers what it holds.
-    {"ClearCommError", Call::ClearCommError, serial::ERROR_NOT_READY, 0, false, true},
-    {"ReadFile", Call::ReadFile, serial::ERROR_NOT_READY, 0, false, true},
-    {"WriteFile", Call::WriteFile, serial::ERROR_NOT_READY, 0, true, false},
+    {"ClearCommError", Call::ClearCommError, serial::ERROR_INVALID_PARAMETER, 0, false, true},
+    {"ReadFile", Call::ReadFile, serial::ERROR_INVALID_PARAMETER, 0, false, true},
+    {"WriteFile", Call::WriteFile, serial::ERROR_INVALID_PARAMETER, 0, true, false},
 };
 
 class DeviceFaultTest : public FaultTest, public testing::WithParamInterface<DeviceFault> {};

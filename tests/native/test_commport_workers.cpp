@@ -89,7 +89,7 @@ TEST_F(CommPortTest, CloseCompletesWhileAWorkerWaitsInASynchronisedCall) {
 TEST_F(CommPortTest, TheWriteWorkerSendsEveryQueuedByteInOrder) {
     ASSERT_TRUE(port->Open());
     driver.SetWriteLimit(4);  // the device takes part of each write
-    driver.FailCall(Call::WriteFile, serial::ERROR_NOT_READY, 2);
+    driver.FailCall(Call::WriteFile, serial::ERROR_INVALID_PARAMETER, 2);
     const std::string text = "$SDDBT,7.3,f,2.2,M,1.2,F*3B\r\n";
     CommPortTestAccess::QueueForTransmit(*port, text);
     std::string sent;

@@ -98,7 +98,12 @@ ScriptedSerialDriver::Line* ScriptedSerialDriver::Find(Handle handle, Call call,
         lastError = ERROR_INVALID_HANDLE;
         return nullptr;
     }
-    return &lines_.at(it->second);
+    Line& line = lines_.at(it->second);
+    if (line.goneError && call != Call::CloseHandle && call != Call::CancelIo) {
+        lastError = line.goneError;
+        return nullptr;
+    }
+    return &line;
 }
 
 bool ScriptedSerialDriver::Fails(Call call) {
@@ -294,6 +299,24 @@ void ScriptedSerialDriver::SetOpenError(int port, std::uint32_t error) {
     LineOf(port).openError = error;
 }
 
+void ScriptedSerialDriver::Unplug(int port, std::uint32_t error) {
+    std::lock_guard lock(mutex_);
+    Line& line = LineOf(port);
+    line.openError = ERROR_FILE_NOT_FOUND;
+    line.input.clear();
+    line.state.inputQueued = 0;
+    if (!line.state.open) return;
+    line.goneError = error;
+    if (line.wait) CompleteWait(line, 0, error);
+    if (line.read) CompleteRead(line, error);
+    Changed();
+}
+
+void ScriptedSerialDriver::Replug(int port) {
+    std::lock_guard lock(mutex_);
+    LineOf(port).openError = 0;
+}
+
 void ScriptedSerialDriver::SetCompleteLater(bool later) {
     std::lock_guard lock(mutex_);
     completeLater_ = later;
@@ -380,6 +403,7 @@ bool ScriptedSerialDriver::CloseHandle(Handle handle) {
     portHandles_.erase(handle);
     line->handle = InvalidHandle;
     line->state.open = false;
+    line->goneError = 0;
     Changed();
     return true;
 }

@@ -89,6 +89,13 @@ public:
     void FailCall(Call call, std::uint32_t error, int times = -1, int after = 0);
     void ClearFailures();
     void SetOpenError(int port, std::uint32_t error);  // 0 opens again
+    // The device behind the line goes, as a pulled USB adapter does: every
+    // call on the handle open now fails with `error` (CloseHandle and CancelIo
+    // still succeed), a pending wait or read ends with it, and the line does
+    // not open (ERROR_FILE_NOT_FOUND) until Replug. As on Windows, the line
+    // opens again only once that handle has been closed.
+    void Unplug(int port, std::uint32_t error);
+    void Replug(int port);
     // ReadFile and WriteFile report ERROR_IO_PENDING and complete at once.
     void SetCompleteLater(bool later);
     // At most this many bytes accepted per WriteFile.
@@ -154,6 +161,7 @@ private:
         std::optional<PendingWait> wait;
         std::optional<PendingRead> read;
         std::uint32_t openError = 0;
+        std::uint32_t goneError = 0;  // the open handle's device has gone
     };
     struct Failure {
         std::uint32_t error;
