@@ -122,6 +122,12 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
 
     PageControl1->SetActivePage(TabSheet1);
 
+    StaleTimer = new vcl::TTimer(this);
+    StaleTimer->SetName("StaleTimer");
+    StaleTimer->SetInterval(1000);
+    StaleTimer->OnTimer = [this](vcl::TObject* sender) { StaleTimerTimer(sender); };
+    StaleTimer->SetEnabled(true);
+
     // Made last: it takes the form's window, made now with the form's
     // bounds and styles as set above.
     WinRoller1 = new winroll::TWinRoller(this);

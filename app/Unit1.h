@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "app/Unit1StaleDepth.h"
 #include "app/Version.h"
 #include "components/CommPort/CommPort.h"
 #include "components/WinRoll/WinRoll.h"
 #include "framework/Forms.h"
+#include "framework/Timer.h"
 
 namespace unit1 {
 
@@ -36,6 +38,7 @@ public:
     vcl::TLabel* Label1;
     vcl::TLabel* Label2;
     vcl::TLabel* Label3;
+    vcl::TTimer* StaleTimer;  // once a second, for the stale-depth mark
 
     // Takes the received bytes one at a time and hands every completed,
     // non-blank line to ProcessLine.
@@ -51,6 +54,11 @@ public:
     // Logs one received line and, for a DBT or DPT sentence, sends its depth
     // to the host and shows it.
     void ProcessLine(const std::string& line);
+
+    void StaleTimerTimer(vcl::TObject* Sender);
+    // ProcessLine has just shown a fresh depth in the title.
+    void DepthShown();
+    StaleDepth Staleness;
 };
 
 extern TForm1* Form1;

@@ -42,6 +42,7 @@ void TForm1::ProcessLine(const std::string& line) {
         end = textutil::WriteFixed(end, 20, 2, metres);
         end = std::copy(kUnit.begin(), kUnit.end(), end);
         SetCaption(std::string_view(caption, std::size_t(end - caption)));
+        DepthShown();
     }
     vcl::Application->ProcessMessages();
 }

@@ -7,6 +7,7 @@ namespace unit1 {
 
 namespace {
 constexpr const char* kSection = "System";
+constexpr const char* kStaleSecondsKey = "Stale Seconds";
 // A position beyond the display's edge falls back here, whatever default was asked for.
 constexpr int kOffScreenFallback = 100;
 
@@ -53,6 +54,8 @@ void TForm1::FormCreate(vcl::TObject*) {
     LoadFormPos(kSection, 100, 100);
     cBaud->SetText(IniReadString(kSection, "Baud Rate", "4800"));
     cPort->SetText(IniReadString(kSection, "Com Port", "1"));
+    Staleness.SetThreshold(
+        StaleSecondsFromText(IniReadString(kSection, kStaleSecondsKey, vcl::IntToStr(kDefaultStaleSeconds))));
 }
 
 void TForm1::FormDestroy(vcl::TObject*) {
@@ -61,6 +64,7 @@ void TForm1::FormDestroy(vcl::TObject*) {
     SaveFormPos(kSection);
     IniWriteString(kSection, "Baud Rate", cBaud->Text());
     IniWriteString(kSection, "Com Port", cPort->Text());
+    IniWriteString(kSection, kStaleSecondsKey, vcl::IntToStr(Staleness.Threshold()));
 }
 
 }  // namespace unit1

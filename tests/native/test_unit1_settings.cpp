@@ -33,7 +33,7 @@ TEST_F(SettingsTest, FirstRunUsesDefaultsAndCreatesTheFileOnClose) {
 
     DestroyForm();
     EXPECT_EQ(host.calls, kShutDownCalls);
-    EXPECT_EQ(ReadSettings(), "[System]\r\nLeft=100\r\nTop=100\r\nBaud Rate=4800\r\nCom Port=1\r\n");
+    EXPECT_EQ(ReadSettings(), "[System]\r\nLeft=100\r\nTop=100\r\nBaud Rate=4800\r\nCom Port=1\r\nStale Seconds=10\r\n");
     EXPECT_TRUE(ShownMessages().empty());
 }
 

@@ -1,0 +1,46 @@
+#include "app/Unit1StaleDepth.h"
+
+#include <charconv>
+
+#include "app/Unit1.h"
+#include "framework/Timer.h"
+
+namespace unit1 {
+
+int StaleSecondsFromText(std::string_view text) {
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || seconds < 0 ||
+        seconds > kMaxStaleSeconds)
+        return kDefaultStaleSeconds;
+    return seconds;
+}
+
+void StaleDepth::DepthShown(std::uint64_t now) {
+    since_ = now;
+    marked_ = false;
+}
+
+std::optional<std::string> StaleDepth::Tick(bool running, std::uint64_t now, std::string_view title) {
+    if (!running) {
+        since_.reset();
+        return std::nullopt;
+    }
+    if (!since_) since_ = now;
+    if (thresholdSeconds_ == 0) return std::nullopt;
+    const std::uint64_t silent = now - *since_;
+    if (silent < std::uint64_t(thresholdSeconds_) * 1000) return std::nullopt;
+    if (!marked_) {
+        fresh_ = title;
+        marked_ = true;
+    }
+    return fresh_ + " (no data for " + std::to_string(silent / 1000) + " s)";
+}
+
+void TForm1::StaleTimerTimer(vcl::TObject*) {
+    if (auto title = Staleness.Tick(CommPort1->Connected(), vcl::TickCount(), Caption())) SetCaption(*title);
+}
+
+void TForm1::DepthShown() { Staleness.DepthShown(vcl::TickCount()); }
+
+}  // namespace unit1

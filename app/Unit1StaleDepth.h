@@ -1,0 +1,43 @@
+#pragma once
+// The title's mark for a depth that has gone stale: during a run, once no
+// depth has followed the one shown for the threshold's seconds, the title
+// keeps naming it and adds how long the line has been silent, so that a
+// depth measured before a cable came loose is never read as current.
+//
+// Thread contract: main thread only (the form's timer and ProcessLine).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace unit1 {
+
+inline constexpr int kDefaultStaleSeconds = 10;
+// A day: beyond it the mark would never be seen in practice, and the
+// milliseconds stay far from any overflow.
+inline constexpr int kMaxStaleSeconds = 86400;
+
+// The settings file's text for the threshold: whole seconds from 0 (no mark)
+// to kMaxStaleSeconds; anything else gives the default, silently.
+int StaleSecondsFromText(std::string_view text);
+
+class StaleDepth {
+public:
+    int Threshold() const { return thresholdSeconds_; }
+    void SetThreshold(int seconds) { thresholdSeconds_ = seconds; }
+
+    // The title has just shown a fresh depth (milliseconds of TickCount).
+    void DepthShown(std::uint64_t now);
+    // About once a second, with whether a run is on and the title as it
+    // stands: the title to show, or nothing to leave it as it is. Outside a
+    // run the title is left alone; a new run counts from its first tick.
+    std::optional<std::string> Tick(bool running, std::uint64_t now, std::string_view title);
+
+private:
+    int thresholdSeconds_ = kDefaultStaleSeconds;
+    std::optional<std::uint64_t> since_;  // the last depth or the run's first tick
+    bool marked_ = false;                  // the title carries the mark
+    std::string fresh_;                    // the title as the last depth left it
+};
+
+}  // namespace unit1

@@ -1,0 +1,70 @@
+// The stale-depth mark on its own: the threshold's text from the settings
+// file and the edges of the silence that brings the mark.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "app/Unit1StaleDepth.h"
+
+namespace {
+
+using unit1::StaleDepth;
+
+TEST(StaleDepthTest, TheThresholdTextGivesWholeSecondsOrTheDefault) {
+    const struct {
+        const char* text;
+        int seconds;
+    } cases[] = {
+        {"0", 0},      {"1", 1},       {"10", 10},   {"86400", 86400}, {"86401", 10}, {"-1", 10}, {"", 10},
+        {"abc", 10},   {"2.5", 10},    {"3 s", 10},  {"+5", 10},       {"99999999999", 10},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unit1::StaleSecondsFromText(c.text), c.seconds) << '"' << c.text << '"';
+}
+
+TEST(StaleDepthTest, TheMarkComesWithTheThresholdsSecondAndNamesTheLastDepth) {
+    const std::string fresh = "Bathyra 2.01 - Depth = 4.50 m";
+    const struct {
+        int threshold;
+        std::uint64_t silentMs;
+        std::optional<std::string> title;
+    } cases[] = {
+        {10, 9999, std::nullopt},
+        {10, 10000, fresh + " (no data for 10 s)"},
+        {10, 12999, fresh + " (no data for 12 s)"},
+        {1, 1000, fresh + " (no data for 1 s)"},
+        {0, 86400000, std::nullopt},
+        {86400, 86400000, fresh + " (no data for 86400 s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threshold << " s, silent " << c.silentMs << " ms");
+        StaleDepth stale;
+        stale.SetThreshold(c.threshold);
+        stale.DepthShown(5000);
+        EXPECT_EQ(stale.Tick(true, 5000 + c.silentMs, fresh), c.title);
+    }
+}
+
+TEST(StaleDepthTest, TheMarkIsBuiltOnTheFreshTitleAndOnlyDuringARun) {
+    const std::string fresh = "Bathyra 2.01 - Depth = 4.50 m";
+    StaleDepth stale;
+    stale.DepthShown(0);
+    auto marked = stale.Tick(true, 10000, fresh);
+    ASSERT_TRUE(marked);
+    // The next tick sees the marked title, and must not mark it twice.
+    EXPECT_EQ(stale.Tick(true, 11000, *marked), fresh + " (no data for 11 s)");
+
+    // Stopped: the title is left as it stands, however long.
+    EXPECT_EQ(stale.Tick(false, 50000, *marked), std::nullopt);
+    // A new run counts from its first tick, still naming the last depth.
+    EXPECT_EQ(stale.Tick(true, 60000, *marked), std::nullopt);
+    EXPECT_EQ(stale.Tick(true, 70000, *marked), fresh + " (no data for 10 s)");
+
+    // A fresh depth ends the mark; the next one is built on the new title.
+    stale.DepthShown(71000);
+    const std::string next = "Bathyra 2.01 - Depth = 5.00 m";
+    EXPECT_EQ(stale.Tick(true, 80999, next), std::nullopt);
+    EXPECT_EQ(stale.Tick(true, 81000, next), next + " (no data for 10 s)");
+}
+
+}  // namespace
