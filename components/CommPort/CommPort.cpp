@@ -123,9 +123,7 @@ bool TCustomCommPort::Open() {
     transmitBuffer_ = std::move(transmit);
     receiveBuffer_ = std::move(receive);
 
-    port_.reset(serial::CreateFileA(ComDeviceName(comNumber_).c_str(), serial::GENERIC_READ | serial::GENERIC_WRITE,
-                                    0, serial::OPEN_EXISTING,
-                                    serial::FILE_FLAG_OVERLAPPED | serial::FILE_ATTRIBUTE_NORMAL));
+    OpenDevice();
     if (!port_.valid()) {
         transmitBuffer_.reset();
         receiveBuffer_.reset();
@@ -148,6 +146,12 @@ bool TCustomCommPort::Open() {
     opened_ = true;
     DoNotify(OnOpen);
     return true;
+}
+
+void TCustomCommPort::OpenDevice() {
+    port_.reset(serial::CreateFileA(ComDeviceName(comNumber_).c_str(), serial::GENERIC_READ | serial::GENERIC_WRITE,
+                                    0, serial::OPEN_EXISTING,
+                                    serial::FILE_FLAG_OVERLAPPED | serial::FILE_ATTRIBUTE_NORMAL));
 }
 
 void TCustomCommPort::ConfigureDevice() {
@@ -196,6 +200,7 @@ void TCustomCommPort::Close() {
 
 void TCustomCommPort::FinishClose() {
     StopAwaitingDevice();
+    lostPending_ = false;
     {
         vcl::ScopedFlag releasing(closeInProgress_);
         ReleaseDevice();
@@ -240,9 +245,7 @@ void TCustomCommPort::TryReopen() {
         StopAwaitingDevice();
         return;
     }
-    port_.reset(serial::CreateFileA(ComDeviceName(comNumber_).c_str(), serial::GENERIC_READ | serial::GENERIC_WRITE,
-                                    0, serial::OPEN_EXISTING,
-                                    serial::FILE_FLAG_OVERLAPPED | serial::FILE_ATTRIBUTE_NORMAL));
+    OpenDevice();
     if (!port_.valid()) return;  // still away; no message, the next tick tries again
     StopAwaitingDevice();
     ConfigureDevice();

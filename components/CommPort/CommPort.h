@@ -119,6 +119,7 @@ private:
     void ApplyToDevice(Edit edit);
     template <class Worker>
     void StopWorker(std::unique_ptr<Worker>& worker);
+    void OpenDevice();
     void ConfigureDevice();
     void StartWorkers();
     void StopWorkersAndDevice();

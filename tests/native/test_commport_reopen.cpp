@@ -215,8 +215,17 @@ TEST_F(ReopenTest, TheDeviceGoingWhileAHandlerRunsIsReleasedOnceItHasReturned) {
             EXPECT_FALSE(Line().open);
         }
         driver.Reset();
+        if (then == Then::Close) {
+            // A later run of the same component meets nothing of that absence.
+            port->OnDataAvail = [&](vcl::TObject*, std::int32_t) { received += Drain(); };
+            ASSERT_TRUE(port->Open());
+            EXPECT_TRUE(Flows());
+            PumpFor(200ms);
+            EXPECT_TRUE(Line().open);
+            port->Close();
+        }
     }
-    EXPECT_EQ(closes, 3);
+    EXPECT_EQ(closes, 4);
     port = std::make_unique<TCommPort>(nullptr);
 }
 
