@@ -4,6 +4,7 @@ or damaged, and a host library planted where the program must not load it."""
 
 import os
 import random
+import re
 import shutil
 import time
 
@@ -11,6 +12,9 @@ from harness import check, check_equal, control_ids, poll, wine_test
 from test_road import FORM, HOST, START_CALLS, STOP_CALLS, calls, launch, press, sent_depths, sounding, wait_calls
 
 IDS = control_ids()
+
+
+STALE_TITLE = re.compile(r"Bathyra 2\.01 - Depth = 4\.50 m \(no data for \d+ s\)")
 
 
 def responds(case):
@@ -152,3 +156,33 @@ def test_a_host_library_planted_in_the_working_folder_is_not_loaded(case):
     check("kelapi.dll" in box.text.lower(), f"the box does not name kelapi.dll: {box.text!r}")
     check(program.wait(20) != 0, "the program started with a library from its working folder")
     check(not (case.logs / "kelapi.log").exists(), "the planted library was loaded")
+
+
+@wine_test(timeout=150)
+def test_a_replaced_adapter_brings_the_depths_back_without_a_click(case):
+    # Pulled during a run, then another terminal on the same COM port: the
+    # title marks the last depth meanwhile, and the depths come back with no
+    # click and no message.
+    case.write_ini("[System]\r\nStale Seconds=3\r\n")
+    launch(case)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+    line.write(b"$SDDPT,4.5,0.0\r\n")
+    poll(lambda: sent_depths(case)[-1:] == [4.5], 10, "a depth before the adapter is pulled")
+    before = len(case.host_calls())
+
+    line.unplug()
+    case.port_to_directory(1)  # gone: the port does not open
+    poll(lambda: STALE_TITLE.fullmatch(responds(case) or ""), 15, "the stale mark in the title")
+    case.screenshot("stale-title", case.rect(FORM))
+    time.sleep(4)  # the port is tried and refused meanwhile
+    check(STALE_TITLE.fullmatch(responds(case)), f"title while away: {responds(case)!r}")
+
+    line = case.serial_line(1)
+    line.wait_ready(15)
+    line.write(b"$SDDBT,25.0,f,7.62,M,4.2,F\r\n")
+    poll(lambda: sent_depths(case)[-1:] == [7.62], 10, "a depth after the adapter is back")
+    check_equal(responds(case), "Bathyra 2.01 - Depth = 7.62 m", "title after the adapter is back")
+    check_equal([c.name for c in case.host_calls()[before:]], ["kelSetDepth"], "host calls meanwhile")
+    check_equal(case.count_windows("#32770"), 0, "message boxes")

@@ -92,7 +92,8 @@ def test_settings_restored_and_saved_at_shutdown(case):
     case.probe("set-text", FORM, IDS["cBaud"], "19200 ")
     close(case, program)
     check_equal(case.read_ini(), [("System", [("Left", "240"), ("Top", "180"), ("Baud Rate", "19200 "),
-                                              ("Com Port", "COM3")])], "Bathyra.ini after shut-down")
+                                              ("Com Port", "COM3"), ("Stale Seconds", "10")])],
+                "Bathyra.ini after shut-down")
     check_shutdown_calls(case)
 
 
@@ -104,7 +105,8 @@ def test_first_run_without_settings_file(case):
     check_equal(fields(case), ("1", "4800"), "cPort and cBaud")
     close(case, program)
     check_equal(case.read_ini(), [("System", [("Left", "100"), ("Top", "100"), ("Baud Rate", "4800"),
-                                              ("Com Port", "1")])], "Bathyra.ini created at shut-down")
+                                              ("Com Port", "1"), ("Stale Seconds", "10")])],
+                "Bathyra.ini created at shut-down")
     check_shutdown_calls(case)
 
 
@@ -123,7 +125,8 @@ def test_non_integer_left_shows_error_and_keeps_stored_layout(case):
     check_equal(fields(case), ("1", "4800"), "cPort and cBaud")
     close(case, program)
     check_equal(case.read_ini(), [("System", [("Left", "370"), ("Top", "293"), ("Baud Rate", "4800"),
-                                              ("Com Port", "1")])], "Bathyra.ini after shut-down")
+                                              ("Com Port", "1"), ("Stale Seconds", "10")])],
+                "Bathyra.ini after shut-down")
 
 
 @wine_test()
