@@ -1,4 +1,5 @@
 // Timers on the tests' clock: nothing ticks until a test advances it.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
@@ -43,11 +44,12 @@ void AdvanceTime(std::chrono::milliseconds duration) {
         for (auto it = Timers().begin(); it != Timers().end(); ++it)
             if (it->second.due <= end && (next == Timers().end() || it->second.due < next->second.due)) next = it;
         if (next == Timers().end()) break;
-        now = next->second.due;
+        // A handler may have moved the clock on already (a nested advance).
+        now = std::max(now, next->second.due);
         next->second.due += next->second.interval;
         next->second.timer->Tick();
     }
-    now = end;
+    now = std::max(now, end);
 }
 
 }  // namespace native
