@@ -7,6 +7,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "framework/ShownText.h"
 #include "framework/win32/WindowPeer.h"
 
 namespace vcl::win32 {
@@ -101,8 +102,9 @@ FormPeer::FormPeer(TForm& form) : form_(form) {
     const std::string className = FormClassName(form);
     RegisterFormClass(className, &FormPeer::WindowProc);
     const TRect& r = form.Bounds();
-    HWND window = CreateWindowExA(ExStyleOf(form), className.c_str(), form.Caption().c_str(), WindowStyleOf(form),
-                                  r.Left, r.Top, r.Width, r.Height, nullptr, nullptr, GetModuleHandleA(nullptr), this);
+    HWND window = CreateWindowExA(ExStyleOf(form), className.c_str(), ShownText(form.Caption()).c_str(),
+                                  WindowStyleOf(form), r.Left, r.Top, r.Width, r.Height, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), this);
     if (!window) throw Exception("Error creating window");
     window_.Reset(window);
 }
@@ -218,7 +220,7 @@ bool FormPeer::Activate(HWND window, WPARAM wParam) {
 
 void FormPeer::TextChanged() { ShowLater(*this); }
 
-void FormPeer::Show() { SetWindowTextA(Handle(), form_.Caption().c_str()); }
+void FormPeer::Show() { SetWindowTextA(Handle(), ShownText(form_.Caption()).c_str()); }
 
 void FormPeer::BoundsChanged() {
     HWND window = Handle();
