@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "components/CommPort/OpenFailure.h"
 #include "components/CommPort/ReadThread.h"
 #include "components/CommPort/SerialConstants.h"
 #include "components/CommPort/StatusThread.h"
@@ -125,9 +126,10 @@ bool TCustomCommPort::Open() {
                                     0, serial::OPEN_EXISTING,
                                     serial::FILE_FLAG_OVERLAPPED | serial::FILE_ATTRIBUTE_NORMAL));
     if (!Connected()) {
+        const std::uint32_t error = serial::GetLastError();
         transmitBuffer_.reset();
         receiveBuffer_.reset();
-        vcl::ShowMessage("Error opening com port");
+        vcl::ShowMessage(serial::OpenFailureMessage(error));
         return false;
     }
 

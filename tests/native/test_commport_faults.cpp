@@ -200,7 +200,8 @@ TEST_P(OpenFaultTest, OpenFailsAndLeavesNothingBehind) {
         case OpenFault::Declined:
             EXPECT_FALSE(port->Open());
             ASSERT_EQ(vcl::native::ShownMessages().size(), 1u);
-            EXPECT_EQ(vcl::native::ShownMessages()[0].text, "Error opening com port");
+            EXPECT_EQ(vcl::native::ShownMessages()[0].text,
+                      "Error opening com port\nThe port is in use by another program (system error 5).");
             vcl::native::ShownMessages().clear();
             break;
         case OpenFault::SystemError:

@@ -117,7 +117,7 @@ TEST_F(StartStopTest, AFailingPortIsReportedAndTheHostStaysSwitchedOn) {
     Start();
     EXPECT_EQ(Calls(), kStartCalls) << "depth switched on, not off again";
     ASSERT_EQ(vcl::native::ShownMessages().size(), 1u);
-    EXPECT_EQ(vcl::native::ShownMessages()[0].text, "Error opening com port");
+    EXPECT_EQ(vcl::native::ShownMessages()[0].text.substr(0, 23), "Error opening com port\n");
     EXPECT_EQ(f.Label2->Text(), "Kelmap Version 3.95.3");
     EXPECT_FALSE(f.CommPort1->Connected());
 

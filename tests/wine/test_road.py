@@ -192,7 +192,8 @@ def test_a_port_without_a_device_is_reported(case):
     configure(case, "2", "9600")
     press(case, "bStart")
     box = case.message_box()
-    check_equal(box.texts, ["Error opening com port"], "message")
+    check_equal(box.texts, ["Error opening com port\nThe port is in use by another program (system error 5)."],
+                "message")
     check_equal(calls(case), START_CALLS, "the host's depth function is switched on")
     check(case.control_text(FORM, IDS["Label1"]).startswith("API Version "), "labels updated")
     press(case, "bStop")
