@@ -144,7 +144,12 @@ LRESULT FormPeer::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return TRUE;  // nothing to ask the user: the settings are saved at the end
     case WM_ENDSESSION:
         // The system ends the process soon after this returns, without the
-        // form's normal destruction, so its shut-down runs here.
+        // form's normal destruction, so its shut-down runs here. Inside a
+        // port worker's synchronised call (a handler dispatching messages)
+        // the port's close waits until that call has returned: the close
+        // waits for the workers, and that worker waits for the call. The
+        // host's switch-off and the settings do not wait; should the system
+        // end the process first, it closes the port with it.
         if (wParam && &form_ == Application->MainForm()) {
             Application->EndSession();
             PostQuitMessage(0);
