@@ -50,6 +50,7 @@ inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
 inline constexpr std::uint32_t ERROR_OPERATION_ABORTED = 995;
 inline constexpr std::uint32_t ERROR_IO_INCOMPLETE = 996;
 inline constexpr std::uint32_t ERROR_IO_PENDING = 997;
+inline constexpr std::uint32_t ERROR_NOT_FOUND = 1168;
 
 inline constexpr std::uint32_t INFINITE = 0xFFFFFFFF;
 inline constexpr std::uint32_t WAIT_OBJECT_0 = 0;
