@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "components/WinRoll/RollerGeometry.h"
 #include "framework/Classes.h"
@@ -50,6 +51,10 @@ public:
 
     TRollerNotifyEvent OnRoller;
 
+    // Where the button sits: Left and Right from the window's right edge,
+    // Top and Bottom from its top.
+    RollerRect ButtonRect() const { return FButtonRect; }
+
 private:
     vcl::TForm& OwnerForm() const;
     void HookOwner();
@@ -60,13 +65,20 @@ private:
     void ApplyRollRegion();
 
     // Window layer (one source file per platform).
-    void InstallWndProc();
+    bool InstallWndProc();  // false when the system refused it
     void RestoreWndProc();
     CaptionMetrics SystemMetrics() const;
+    // The system's minimise button, as FButtonRect counts, where the system
+    // tells where it really is.
+    std::optional<RollerRect> MinimizeButton() const;
     int WindowWidth() const;
     void SetRollRegion(int width, int height);
     void RemoveRollRegion();
     void PaintButton();
+    // Composes the button off-screen, runs `meanwhile` (a default handling
+    // that paints the caption), then shows the button: the caption covers it
+    // only for the time of one BitBlt.
+    void PaintButtonAfter(const std::function<void()>& meanwhile);
     void OwnerWndProc(vcl::TMessage& message);
     void CallPrevWndProc(vcl::TMessage& message);
     bool HitButton(const vcl::TMessage& message, bool clientCoordinates) const;
@@ -74,6 +86,7 @@ private:
     void TrackMove(vcl::TMessage& message);
     void TrackRelease(vcl::TMessage& message);
     void ClickOnCaption(vcl::TMessage& message);
+    void ActivateFrame(vcl::TMessage& message);
     void PaintFrame(vcl::TMessage& message);
     void DrawRolledEdge();
 

@@ -74,6 +74,18 @@ def test_executable_imports_only_system_libraries(first):
     check(stamp and "1970" in stamp.group(1), f"link time in the header: {stamp and stamp.group(1)}")
 
 
+def test_executable_declares_subsystem_version_4(first):
+    # Below 6.0 the system folds the padded border into SM_CXFRAME and
+    # SM_CYFRAME, which is what places the roll button against the real frame.
+    with tempfile.TemporaryDirectory() as folder, zipfile.ZipFile(first[0]) as zf:
+        exe = Path(zf.extract("Bathyra.exe", folder))
+        headers = subprocess.run(["i686-w64-mingw32-objdump", "-p", str(exe)], capture_output=True, text=True,
+                                 check=True, timeout=120).stdout
+    version = [re.search(rf"^{part}SubsystemVersion\s+(\d+)$", headers, re.M) for part in ("Major", "Minor")]
+    check(all(version), "no subsystem version in the header")
+    check([int(v.group(1)) for v in version] == [4, 0], f"subsystem version {[v.group(1) for v in version]}")
+
+
 def main():
     passed = failed = 0
 
@@ -95,7 +107,8 @@ def main():
                                                           release(Path(folder) / "two")]))
         if len(runs) == 2:
             report("release_is_reproducible", lambda: test_release_is_reproducible(*runs))
-            for test in (test_archive_holds_the_program_and_its_readme, test_executable_imports_only_system_libraries):
+            for test in (test_archive_holds_the_program_and_its_readme, test_executable_imports_only_system_libraries,
+                         test_executable_declares_subsystem_version_4):
                 report(test.__name__.removeprefix("test_"), lambda: test(runs[0]))
     print(f"{passed} passed, {failed} failed", flush=True)
     return 1 if failed else 0
