@@ -2,7 +2,12 @@
 // TWinRoller: a roll button in the owner form's caption. A click clips the
 // window to its caption strip with a window region; the next click shows it
 // whole again. The roller installs its own window procedure on the owner's
-// window and draws the button into the non-client area.
+// window and draws the button into the non-client area. The frame is painted
+// around the button; only a new title (and an activation, on a system that
+// ignores lParam -1 of WM_NCACTIVATE) paints the caption over it, until the
+// button is copied back right after: on a composited desktop the covered
+// button can show for one display refresh, and only rarely
+// (PaintButtonAfter).
 //
 // Thread contract: main thread only: the setters (form code), OwnerWndProc
 // (inside the owner window's message processing) and AppHook (inside the
