@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "components/CommPort/OpenFailure.h"
 #include "components/CommPort/ReadThread.h"
 #include "components/CommPort/SerialConstants.h"
 #include "components/CommPort/StatusThread.h"
@@ -125,9 +126,10 @@ bool TCustomCommPort::Open() {
 
     OpenDevice();
     if (!port_.valid()) {
+        const std::uint32_t error = serial::GetLastError();
         transmitBuffer_.reset();
         receiveBuffer_.reset();
-        vcl::ShowMessage("Error opening com port");
+        vcl::ShowMessage(serial::OpenFailureMessage(error));
         return false;
     }
 
@@ -303,11 +305,11 @@ void TCustomCommPort::StopWorkersAndDevice() {
         statusThread_->Terminate();
         // When the empty mask failed, or did not release the worker in time,
         // the wait is cancelled before the worker and the record it waits on
-        // go (a worker may leave its wait pending). CancelIo reaches only this
-        // thread's own I/O on Windows; closing the handle ends the worker's.
+        // go (a worker may leave its wait pending). Where the wait cannot be
+        // cancelled on its own record (no CancelIoEx, or nothing pending
+        // there), closing the handle ends whatever the worker waits on.
         if (!released || !statusThread_->WaitFor(StatusStopWait)) {
-            serial::CancelIo(port_.get());
-            port_.reset();
+            if (!serial::CancelIoEx(port_.get(), statusThread_->WaitRecord())) port_.reset();
         }
     }
     StopWorker(statusThread_);

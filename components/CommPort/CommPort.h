@@ -65,7 +65,7 @@ public:
     static constexpr std::uint32_t ReopenInterval = 2000;  // milliseconds
 
     // False when already open or when the device cannot be opened (after
-    // showing "Error opening com port").
+    // showing "Error opening com port" and the system's reason).
     bool Open();
     // Stops the workers, closes the device, frees the buffers and raises
     // OnClose; when called from inside a worker-raised handler it completes

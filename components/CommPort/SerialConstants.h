@@ -54,6 +54,7 @@ inline constexpr std::uint32_t ERROR_OPERATION_ABORTED = 995;
 inline constexpr std::uint32_t ERROR_IO_INCOMPLETE = 996;
 inline constexpr std::uint32_t ERROR_IO_PENDING = 997;
 inline constexpr std::uint32_t ERROR_DEVICE_NOT_CONNECTED = 1167;
+inline constexpr std::uint32_t ERROR_NOT_FOUND = 1168;
 inline constexpr std::uint32_t ERROR_DEVICE_REMOVED = 1617;
 
 inline constexpr std::uint32_t INFINITE = 0xFFFFFFFF;

@@ -76,7 +76,10 @@ bool ReadFile(Handle port, void* buffer, std::uint32_t count, std::uint32_t* rea
 bool WriteFile(Handle port, const void* buffer, std::uint32_t count, std::uint32_t* written,
                Overlapped* overlapped);
 bool GetOverlappedResult(Handle port, Overlapped* overlapped, std::uint32_t* transferred, bool wait);
-bool CancelIo(Handle port);
+// The pending operation on `overlapped`, whichever thread started it. False
+// when nothing is pending there, and where the system has no CancelIoEx
+// (before Windows Vista).
+bool CancelIoEx(Handle port, Overlapped* overlapped);
 std::uint32_t GetLastError();
 
 // Unnamed events, no security attributes.

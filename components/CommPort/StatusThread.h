@@ -16,6 +16,10 @@ class TStatusThread : public TCommThread {
 public:
     explicit TStatusThread(TCustomCommPort& port) : TCommThread(port) {}
 
+    // The record of the pending WaitCommEvent, for cancelling it from the
+    // main thread.
+    serial::Overlapped* WaitRecord() { return overlapped_.get(); }
+
 protected:
     void Execute() override;
 

@@ -15,13 +15,26 @@ RollerRect CalcButtonRect(TBorderStyle style, const vcl::TBorderIcons& icons, co
     const int top = (sizeable ? m.CyFrame : m.CyDlgFrame) + 2;
     if (icons.Contains(TBorderIcon::biSystemMenu)) {
         inset += cx + 2;  // the close button; a tool window has no other
-        const bool boxes = icons.Contains(TBorderIcon::biMinimize) || icons.Contains(TBorderIcon::biMaximize);
-        if (!small && style != TBorderStyle::bsDialog && boxes)
+        if (HasMinimizeBox(style, icons))
             inset += 2 * m.CxSize - 6;  // minimise and maximise, drawn as a pair
         else if (!small && icons.Contains(TBorderIcon::biHelp))
             inset += m.CxSize - 4;
     }
     return {-inset - cx - 3, top, -inset, top + cy - 4};
+}
+
+bool HasMinimizeBox(TBorderStyle style, const vcl::TBorderIcons& icons) {
+    const bool captionWithBoxes = style == TBorderStyle::bsSingle || style == TBorderStyle::bsSizeable;
+    return captionWithBoxes && icons.Contains(TBorderIcon::biSystemMenu) &&
+           (icons.Contains(TBorderIcon::biMinimize) || icons.Contains(TBorderIcon::biMaximize));
+}
+
+RollerRect BesideMinimizeButton(const RollerRect& button, const std::optional<RollerRect>& minimize) {
+    // The system answers nothing (before Windows Vista), zeros, or a place
+    // outside the caption while the window is minimised.
+    if (!minimize || minimize->Width() <= 0 || minimize->Height() <= 0 || minimize->Right > 0 || minimize->Top < 0)
+        return button;
+    return {minimize->Left - button.Width(), minimize->Top, minimize->Left, minimize->Bottom};
 }
 
 int RolledHeight(TBorderStyle style, const CaptionMetrics& m, int remainHeight) {

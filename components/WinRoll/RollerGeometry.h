@@ -5,6 +5,7 @@
 // layer and the tests.
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "framework/Forms.h"
 
@@ -17,7 +18,11 @@ struct RollerRect {
     bool operator==(const RollerRect&) const = default;
 };
 
-// The system metrics (GetSystemMetrics) that lay out a caption.
+// The system metrics (GetSystemMetrics) that lay out a caption. The frame
+// metrics match the frame that the system draws only for an executable whose
+// subsystem version is below 6.0: the system then folds the padded border
+// (SM_CXPADDEDBORDER) into SM_CXFRAME and SM_CYFRAME. The release test checks
+// the executable's version.
 struct CaptionMetrics {
     int CxFrame = 4, CyFrame = 4;        // SM_CXFRAME, SM_CYFRAME
     int CxDlgFrame = 3, CyDlgFrame = 3;  // SM_CXDLGFRAME, SM_CYDLGFRAME
@@ -30,6 +35,17 @@ struct CaptionMetrics {
 // the window's right edge (negative), Top and Bottom from its top edge. Empty
 // for a form without a caption.
 RollerRect CalcButtonRect(vcl::TBorderStyle style, const vcl::TBorderIcons& icons, const CaptionMetrics& metrics);
+
+// Whether the caption has minimise and maximise buttons (a pair: where one
+// is asked for, both are drawn).
+bool HasMinimizeBox(vcl::TBorderStyle style, const vcl::TBorderIcons& icons);
+
+// The button moved to touch the left edge of the system's minimise button,
+// as the metrics place it on a classic caption, and to share its top and
+// bottom. Themed captions (Windows Vista and later) draw buttons of their
+// own sizes, which the metrics do not give. Without a plausible rectangle
+// the button stays where the metrics put it.
+RollerRect BesideMinimizeButton(const RollerRect& button, const std::optional<RollerRect>& minimize);
 
 // Height of the strip a rolled-up window keeps: top frame and caption plus
 // `remainHeight` (which may be negative).

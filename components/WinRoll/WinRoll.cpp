@@ -23,8 +23,11 @@ vcl::TForm& TWinRoller::OwnerForm() const { return static_cast<vcl::TForm&>(*Own
 void TWinRoller::HookOwner() {
     auto* form = dynamic_cast<vcl::TForm*>(Owner());
     if (!form) throw EOwnerError("Class of the owner is not a TForm!");
+    // A second procedure on top of the roller's own would pass every message
+    // on to the roller again, and unhooking would restore only one of them.
+    if (FHooked) return;
     FOwnerWnd = form->HandleNeeded();
-    InstallWndProc();
+    if (!InstallWndProc()) throw EOwnerError("The owner's window could not be hooked");
     FHooked = true;
     CalcButtonRect();
 }
@@ -45,6 +48,8 @@ bool TWinRoller::AppHook(vcl::TMessage& message) {
 void TWinRoller::CalcButtonRect() {
     const vcl::TForm& form = OwnerForm();
     FButtonRect = winroll::CalcButtonRect(form.BorderStyle, form.BorderIcons, SystemMetrics());
+    if (HasMinimizeBox(form.BorderStyle, form.BorderIcons))
+        FButtonRect = BesideMinimizeButton(FButtonRect, MinimizeButton());
 }
 
 int TWinRoller::RolledHeight() const {

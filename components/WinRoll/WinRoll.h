@@ -2,7 +2,12 @@
 // TWinRoller: a roll button in the owner form's caption. A click clips the
 // window to its caption strip with a window region; the next click shows it
 // whole again. The roller installs its own window procedure on the owner's
-// window and draws the button into the non-client area.
+// window and draws the button into the non-client area. The frame is painted
+// around the button; only a new title (and an activation, on a system that
+// ignores lParam -1 of WM_NCACTIVATE) paints the caption over it, until the
+// button is copied back right after: on a composited desktop the covered
+// button can show for one display refresh, and only rarely
+// (PaintButtonAfter).
 //
 // Thread contract: main thread only: the setters (form code), OwnerWndProc
 // (inside the owner window's message processing) and AppHook (inside the
@@ -10,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "components/WinRoll/RollerGeometry.h"
 #include "framework/Classes.h"
@@ -50,6 +56,10 @@ public:
 
     TRollerNotifyEvent OnRoller;
 
+    // Where the button sits: Left and Right from the window's right edge,
+    // Top and Bottom from its top.
+    RollerRect ButtonRect() const { return FButtonRect; }
+
 private:
     vcl::TForm& OwnerForm() const;
     void HookOwner();
@@ -60,13 +70,20 @@ private:
     void ApplyRollRegion();
 
     // Window layer (one source file per platform).
-    void InstallWndProc();
+    bool InstallWndProc();  // false when the system refused it
     void RestoreWndProc();
     CaptionMetrics SystemMetrics() const;
+    // The system's minimise button, as FButtonRect counts, where the system
+    // tells where it really is.
+    std::optional<RollerRect> MinimizeButton() const;
     int WindowWidth() const;
     void SetRollRegion(int width, int height);
     void RemoveRollRegion();
     void PaintButton();
+    // Composes the button off-screen, runs `meanwhile` (a default handling
+    // that paints the caption), then shows the button: the caption covers it
+    // only for the time of one BitBlt.
+    void PaintButtonAfter(const std::function<void()>& meanwhile);
     void OwnerWndProc(vcl::TMessage& message);
     void CallPrevWndProc(vcl::TMessage& message);
     bool HitButton(const vcl::TMessage& message, bool clientCoordinates) const;
@@ -74,6 +91,7 @@ private:
     void TrackMove(vcl::TMessage& message);
     void TrackRelease(vcl::TMessage& message);
     void ClickOnCaption(vcl::TMessage& message);
+    void ActivateFrame(vcl::TMessage& message);
     void PaintFrame(vcl::TMessage& message);
     void DrawRolledEdge();
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/ShownText.h"
 #include "framework/win32/ContainerPeers.h"
 #include "framework/win32/WindowPeer.h"
 
@@ -73,12 +74,7 @@ public:
     MemoPeer(TMemo& memo, HWND window) : WindowPeer(memo, window), memo_(memo) {
         // Without this the edit stops taking text at 30,000 characters.
         SendMessageA(window, EM_SETLIMITTEXT, 0, 0);
-        std::string text;
-        for (size_t i = 0; i < memo.Lines().size(); ++i) {
-            if (i > 0) text += "\r\n";
-            text += memo.Lines()[i];
-        }
-        SetWindowTextA(window, text.c_str());
+        SetWindowTextA(window, ShownLines(memo.Lines(), 0).c_str());
         shown_ = memo.Lines().size();
     }
 
@@ -94,11 +90,7 @@ public:
     }
     void Show() override {
         const std::vector<std::string>& lines = memo_.Lines();
-        std::string text;
-        for (std::size_t i = shown_; i < lines.size(); ++i) {
-            if (i > 0) text += "\r\n";
-            text += lines[i];
-        }
+        const std::string text = ShownLines(lines, shown_);
         if (std::exchange(cleared_, false)) {
             SetWindowTextA(Handle(), text.c_str());
         } else if (!text.empty()) {

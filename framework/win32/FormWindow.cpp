@@ -7,6 +7,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "framework/ShownText.h"
 #include "framework/win32/WindowPeer.h"
 
 namespace vcl::win32 {
@@ -101,8 +102,9 @@ FormPeer::FormPeer(TForm& form) : form_(form) {
     const std::string className = FormClassName(form);
     RegisterFormClass(className, &FormPeer::WindowProc);
     const TRect& r = form.Bounds();
-    HWND window = CreateWindowExA(ExStyleOf(form), className.c_str(), form.Caption().c_str(), WindowStyleOf(form),
-                                  r.Left, r.Top, r.Width, r.Height, nullptr, nullptr, GetModuleHandleA(nullptr), this);
+    HWND window = CreateWindowExA(ExStyleOf(form), className.c_str(), ShownText(form.Caption()).c_str(),
+                                  WindowStyleOf(form), r.Left, r.Top, r.Width, r.Height, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), this);
     if (!window) throw Exception("Error creating window");
     window_.Reset(window);
 }
@@ -142,7 +144,12 @@ LRESULT FormPeer::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return TRUE;  // nothing to ask the user: the settings are saved at the end
     case WM_ENDSESSION:
         // The system ends the process soon after this returns, without the
-        // form's normal destruction, so its shut-down runs here.
+        // form's normal destruction, so its shut-down runs here. Inside a
+        // port worker's synchronised call (a handler dispatching messages)
+        // the port's close waits until that call has returned: the close
+        // waits for the workers, and that worker waits for the call. The
+        // host's switch-off and the settings do not wait; should the system
+        // end the process first, it closes the port with it.
         if (wParam && &form_ == Application->MainForm()) {
             Application->EndSession();
             PostQuitMessage(0);
@@ -218,7 +225,7 @@ bool FormPeer::Activate(HWND window, WPARAM wParam) {
 
 void FormPeer::TextChanged() { ShowLater(*this); }
 
-void FormPeer::Show() { SetWindowTextA(Handle(), form_.Caption().c_str()); }
+void FormPeer::Show() { SetWindowTextA(Handle(), ShownText(form_.Caption()).c_str()); }
 
 void FormPeer::BoundsChanged() {
     HWND window = Handle();

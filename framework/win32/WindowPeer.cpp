@@ -2,6 +2,7 @@
 
 #include "framework/Forms.h"
 #include "framework/ScopedFlag.h"
+#include "framework/ShownText.h"
 
 namespace vcl::win32 {
 namespace {
@@ -34,7 +35,7 @@ void WindowPeer::TextChanged() { ShowLater(*this); }
 
 void WindowPeer::Show() {
     const ScopedFlag showing(showingText_);
-    SetWindowTextA(Handle(), control_.Text().c_str());
+    SetWindowTextA(Handle(), ShownText(control_.Text()).c_str());
 }
 
 void WindowPeer::BoundsChanged() {
@@ -50,7 +51,7 @@ HWND CreateControlWindow(TControl& control, HWND parent, const char* windowClass
     if (control.Visible()) style |= WS_VISIBLE;
     if (control.TabStop()) style |= WS_TABSTOP;
     const TRect& r = control.Bounds();
-    HWND window = CreateWindowExA(exStyle, windowClass, control.Text().c_str(), style, r.Left, r.Top, r.Width,
+    HWND window = CreateWindowExA(exStyle, windowClass, ShownText(control.Text()).c_str(), style, r.Left, r.Top, r.Width,
                                   r.Height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.ControlId())),
                                   GetModuleHandleA(nullptr), nullptr);
     if (!window) throw Exception("Error creating window");

@@ -146,30 +146,40 @@ INSTANTIATE_TEST_SUITE_P(EachCall, DeviceFaultTest, testing::ValuesIn(deviceFaul
 
 TEST_F(FaultTest, AStatusWaitThatTheEmptyMaskDoesNotReleaseIsCancelledByClose) {
     // The mask call fails, or succeeds and leaves the wait pending: Close
-    // cancels the wait and closes the handle, after the other workers have
-    // gone and before the status worker is freed.
-    const std::function<void()> causes[] = {
-        [&] { driver.FailCall(Call::SetCommMask, serial::ERROR_NOT_READY); },
-        [&] { driver.SetMaskKeepsWait(true); },
+    // cancels the worker's wait on its own record, after the other workers
+    // have gone and before the status worker is freed; where that cannot be
+    // done (no CancelIoEx), closing the handle ends the wait.
+    const struct {
+        const char* name;
+        std::function<void()> cause;
+        bool cancelAvailable;
+    } cases[] = {
+        {"mask call fails", [&] { driver.FailCall(Call::SetCommMask, serial::ERROR_NOT_READY); }, true},
+        {"mask leaves the wait", [&] { driver.SetMaskKeepsWait(true); }, true},
+        {"no CancelIoEx", [&] { driver.SetMaskKeepsWait(true); }, false},
     };
-    for (const auto& cause : causes) {
-        SCOPED_TRACE(&cause - causes);
+    int cancelled = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         ASSERT_TRUE(port->Open());
         WaitForStatusWait();
-        cause();
+        c.cause();
+        if (!c.cancelAvailable) driver.FailCall(Call::CancelIoEx, 127);  // ERROR_PROC_NOT_FOUND
         driver.ClearCalls();
         EXPECT_LT(TimedClose(), CloseLimit);
         EXPECT_FALSE(Line().open);
         EXPECT_EQ(driver.LiveEvents(), 4u);
         std::vector<std::string> calls;
-        for (const auto& c : driver.Calls())
-            if (c.call == Call::SetCommMask || c.call == Call::CancelIo || c.call == Call::CloseHandle)
-                calls.push_back(serial::scripted::CallName(c.call));
-        EXPECT_EQ(calls, (std::vector<std::string>{"SetCommMask", "CancelIo", "CloseHandle"}));
+        for (const auto& call : driver.Calls())
+            if (call.call == Call::SetCommMask || call.call == Call::CancelIoEx || call.call == Call::CloseHandle)
+                calls.push_back(serial::scripted::CallName(call.call));
+        EXPECT_EQ(calls, (std::vector<std::string>{"SetCommMask", "CancelIoEx", "CloseHandle"}));
+        if (c.cancelAvailable) ++cancelled;
+        EXPECT_EQ(Line().cancelledWaits, cancelled) << "the worker's wait ended by its cancel, not by the close";
         driver.ClearFailures();
         driver.SetMaskKeepsWait(false);
     }
-    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(closes, 3);
 }
 
 // What Open needs and cannot do without.
@@ -202,7 +212,8 @@ TEST_P(OpenFaultTest, OpenFailsAndLeavesNothingBehind) {
         case OpenFault::Declined:
             EXPECT_FALSE(port->Open());
             ASSERT_EQ(vcl::native::ShownMessages().size(), 1u);
-            EXPECT_EQ(vcl::native::ShownMessages()[0].text, "Error opening com port");
+            EXPECT_EQ(vcl::native::ShownMessages()[0].text,
+                      "Error opening com port\nThe port is in use by another program (system error 5).");
             vcl::native::ShownMessages().clear();
             break;
         case OpenFault::SystemError:

@@ -171,10 +171,15 @@ TEST_F(CommPortTest, APortThatCannotBeOpenedShowsTheMessageAndALaterOpenStartsAf
     struct Case {
         const char* name;
         std::function<void(serial::scripted::ScriptedSerialDriver&)> make;
+        const char* message;
     };
     const Case cases[] = {
-        {"no such port", [](auto& d) { d.SetOpenError(3, serial::ERROR_FILE_NOT_FOUND); }},
-        {"held by another program", [](auto& d) { d.SetOpenError(3, serial::ERROR_ACCESS_DENIED); }},
+        {"no such port", [](auto& d) { d.SetOpenError(3, serial::ERROR_FILE_NOT_FOUND); },
+         "Error opening com port\nThere is no such port on this computer (system error 2)."},
+        {"held by another program", [](auto& d) { d.SetOpenError(3, serial::ERROR_ACCESS_DENIED); },
+         "Error opening com port\nThe port is in use by another program (system error 5)."},
+        {"any other reason", [](auto& d) { d.SetOpenError(3, serial::ERROR_NOT_READY); },
+         "Error opening com port\nThe system could not open it (system error 21)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +193,7 @@ TEST_F(CommPortTest, APortThatCannotBeOpenedShowsTheMessageAndALaterOpenStartsAf
         EXPECT_FALSE(port->Connected());
         EXPECT_EQ(opens, 0);
         ASSERT_EQ(vcl::native::ShownMessages().size(), 1u);
-        EXPECT_EQ(vcl::native::ShownMessages()[0].text, "Error opening com port");
+        EXPECT_EQ(vcl::native::ShownMessages()[0].text, c.message);
         EXPECT_EQ(vcl::native::ShownMessages()[0].kind, vcl::native::ShownMessage::Info);
         EXPECT_EQ(port->ReadChar(), -1);
         port->Close();  // nothing to close

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/Controls.h"
+#include "framework/ShownText.h"
 
 namespace {
 
@@ -49,6 +50,32 @@ TEST(ControlText, TheWindowsEchoOfASetTextKeepsTheTextWholeTypingReplacesIt) {
     EXPECT_EQ(peer.shown, "");
     peer.Type("again");
     EXPECT_EQ(edit.Text(), "again");
+}
+
+// What a window is handed: every byte but NUL as it is, NUL as the stand-in,
+// and nothing after a NUL lost; a batch of lines continues the ones shown.
+TEST(ControlText, TextForAWindowKeepsEverythingAfterANul) {
+    std::string every;
+    for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+    EXPECT_EQ(vcl::ShownText(every), every);
+    EXPECT_EQ(vcl::ShownText("\0"s), "?");
+    EXPECT_EQ(vcl::ShownText("$SDDBT,\0\0,f,1.5,M"s), "$SDDBT,??,f,1.5,M");
+
+    const std::vector<std::string> lines{"first", "$SDDPT,4.5\0,0.3"s, "", "after"};
+    struct Case {
+        std::size_t first;
+        std::string text;
+    } cases[] = {
+        {0, "first\r\n$SDDPT,4.5?,0.3\r\n\r\nafter"},
+        {1, "\r\n$SDDPT,4.5?,0.3\r\n\r\nafter"},
+        {3, "\r\nafter"},
+        {4, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string text = vcl::ShownLines(lines, c.first);
+        EXPECT_EQ(text, c.text) << "from line " << c.first;
+        EXPECT_EQ(std::string(text.c_str()), text) << "from line " << c.first << ": a C string would cut it";
+    }
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(StartStopTest, AFailingPortIsReportedAndTheHostStaysSwitchedOn) {
     Start();
     EXPECT_EQ(Calls(), kStartCalls) << "depth switched on, not off again";
     ASSERT_EQ(vcl::native::ShownMessages().size(), 1u);
-    EXPECT_EQ(vcl::native::ShownMessages()[0].text, "Error opening com port");
+    EXPECT_EQ(vcl::native::ShownMessages()[0].text.substr(0, 23), "Error opening com port\n");
     EXPECT_EQ(f.Label2->Text(), "Kelmap Version 3.95.3");
     EXPECT_FALSE(f.CommPort1->Connected());
 
@@ -156,16 +156,25 @@ TEST_F(StartStopTest, StartWhileRunningAppliesTheSpeedAndOnlyRecordsThePort) {
 }
 
 TEST_F(StartStopTest, ShutDownClosesThePortFirstThenSwitchesTheHostOffAndSaves) {
-    auto& f = CreateForm();
-    Start("3", "38400");
-    f.CommPort1->OnClose = [&](vcl::TObject*) { host.calls.push_back({"port closed", ""}); };
-    host.calls.clear();
-    DestroyForm();
-    EXPECT_EQ(Calls(), Strings({"port closed", "kelAPIsetTimeout 200", "kelDepthOff", "kelSetDepth 0"}));
-    EXPECT_FALSE(driver.State(3).open);
-    const std::string ini = ReadSettings();
-    EXPECT_NE(ini.find("Baud Rate=38400"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("Com Port=3"), std::string::npos) << ini;
+    // The window's close, and the session's end, which runs the same shut-down
+    // before the system may end the process.
+    const std::function<void()> shutDowns[] = {[this] { DestroyForm(); },
+                                               [] { vcl::Application->EndSession(); }};
+    for (const auto& shutDown : shutDowns) {
+        SCOPED_TRACE(&shutDown - shutDowns);
+        auto& f = CreateForm();
+        Start("3", "38400");
+        f.CommPort1->OnClose = [&](vcl::TObject*) { host.calls.push_back({"port closed", ""}); };
+        host.calls.clear();
+        shutDown();
+        EXPECT_EQ(Calls(), Strings({"port closed", "kelAPIsetTimeout 200", "kelDepthOff", "kelSetDepth 0"}));
+        EXPECT_FALSE(driver.State(3).open);
+        const std::string ini = ReadSettings();
+        EXPECT_NE(ini.find("Baud Rate=38400"), std::string::npos) << ini;
+        EXPECT_NE(ini.find("Com Port=3"), std::string::npos) << ini;
+        if (form) DestroyForm();
+        host.calls.clear();
+    }
 }
 
 }  // namespace

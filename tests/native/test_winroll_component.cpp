@@ -91,6 +91,52 @@ TEST_F(RollerTest, VisibleRepaintsOnlyWhenShown) {
     EXPECT_EQ(Steps(), Trace{"paint"});
 }
 
+TEST_F(RollerTest, ButtonFollowsTheSystemsMinimiseButtonWhereTheCaptionHasOne) {
+    // The metrics' place is 428 - 77 = 351; the system's button is elsewhere.
+    winroll::native::NativeMinimizeButton() = winroll::RollerRect{-140, 2, -100, 24};
+    using vcl::TBorderIcon;
+    using vcl::TBorderStyle;
+    struct Case {
+        const char* name;
+        TBorderStyle style;
+        vcl::TBorderIcons icons;
+        bool beside;
+    } cases[] = {
+        {"sizeable with both boxes", TBorderStyle::bsSizeable, {TBorderIcon::biSystemMenu, TBorderIcon::biMinimize}, true},
+        {"single with both boxes", TBorderStyle::bsSingle, {TBorderIcon::biSystemMenu, TBorderIcon::biMaximize}, true},
+        {"dialog: no boxes drawn", TBorderStyle::bsDialog, {TBorderIcon::biSystemMenu, TBorderIcon::biMinimize}, false},
+        {"no system menu: no boxes", TBorderStyle::bsSizeable, {TBorderIcon::biMinimize}, false},
+    };
+    for (const Case& c : cases) {
+        form.BorderStyle = c.style;
+        form.BorderIcons = c.icons;
+        roller->SetVisible(false);  // recomputes the button
+        roller->SetVisible(true);
+        const winroll::RollerRect b = roller->ButtonRect();
+        EXPECT_EQ(b.Right == -140 && b.Top == 2 && b.Bottom == 24, c.beside) << c.name;
+    }
+    winroll::native::NativeMinimizeButton().reset();
+}
+
+TEST_F(RollerTest, ASecondHookIsRefusedAndAFailedOneReported) {
+    vcl::TMessage rehook{winroll::WM_ROLLERREHOOK, 0, reinterpret_cast<std::intptr_t>(roller), 0};
+    vcl::Application->RunMainWindowHooks(rehook);
+    EXPECT_EQ(Steps(), Trace{}) << "hooked already";
+
+    // A refused roller is taken off the form and the application again
+    // (AddressSanitizer would see it freed twice, or reached after its end).
+    winroll::native::NativeHookFails() = true;
+    try {
+        new TWinRoller(&form);
+        ADD_FAILURE() << "no error for a hook the system refused";
+    } catch (const winroll::EOwnerError& error) {
+        EXPECT_STREQ(error.what(), "The owner's window could not be hooked");
+    }
+    winroll::native::NativeHookFails() = false;
+    vcl::TMessage any{winroll::WM_ROLLERREHOOK, 0, 0, 0};
+    EXPECT_FALSE(vcl::Application->RunMainWindowHooks(any));
+}
+
 TEST(RollerOwner, MainFormCarriesAnEnabledRoller) {
     unit1::TForm1 form(nullptr);
     ASSERT_NE(form.WinRoller1, nullptr);

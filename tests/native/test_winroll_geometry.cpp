@@ -2,6 +2,7 @@
 // metrics chosen so that any two of them mixed up give a different answer.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "components/WinRoll/RollerGeometry.h"
@@ -67,6 +68,28 @@ TEST(WinRollGeometry, ButtonRectForEachBorderStyleAndIcons) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(winroll::CalcButtonRect(c.style, c.icons, Distinct()), c.expected) << c.name;
+}
+
+// A themed caption's own minimise button: the roll button touches its left
+// edge and shares its top and bottom, keeping its own width; an answer that
+// is no button inside the caption leaves the metrics' place.
+TEST(WinRollGeometry, ButtonBesideTheSystemsMinimiseButton) {
+    const RollerRect formula{-77, 7, -56, 20};  // 21 wide
+    struct Case {
+        const char* name;
+        std::optional<RollerRect> minimize;
+        RollerRect expected;
+    } cases[] = {
+        {"classic: where the metrics put it", RollerRect{-56, 7, -38, 20}, formula},
+        {"Windows 10, 47 px buttons", RollerRect{-149, 1, -102, 30}, {-170, 1, -149, 30}},
+        {"Vista and 7 basic frame, 25 px", RollerRect{-98, 5, -73, 23}, {-119, 5, -98, 23}},
+        {"no answer (before Vista)", std::nullopt, formula},
+        {"zeros", RollerRect{}, formula},
+        {"empty", RollerRect{-60, 7, -60, 20}, formula},
+        {"right of the window's right edge", RollerRect{-10, 7, 8, 20}, formula},
+        {"above the window (minimised)", RollerRect{-56, -32000, -38, -31987}, formula},
+    };
+    for (const Case& c : cases) EXPECT_EQ(winroll::BesideMinimizeButton(formula, c.minimize), c.expected) << c.name;
 }
 
 TEST(WinRollGeometry, ClassicMetricsExample) {

@@ -112,6 +112,15 @@ def test_executable_carries_its_resources(first):
         check(needed in " ".join(text.split()), f"the manifest lacks {needed}")
 
 
+def test_executable_declares_subsystem_version_4(first):
+    # Below 6.0 the system folds the padded border into SM_CXFRAME and
+    # SM_CYFRAME, which is what places the roll button against the real frame.
+    headers = objdump(first[0], "-p")
+    version = [re.search(rf"^{part}SubsystemVersion\s+(\d+)$", headers, re.M) for part in ("Major", "Minor")]
+    check(all(version), "no subsystem version in the header")
+    check([int(v.group(1)) for v in version] == [4, 0], f"subsystem version {[v.group(1) for v in version]}")
+
+
 def main():
     passed = failed = 0
 
@@ -134,7 +143,7 @@ def main():
         if len(runs) == 2:
             report("release_is_reproducible", lambda: test_release_is_reproducible(*runs))
             for test in (test_archive_holds_the_program_and_its_readme, test_executable_imports_only_system_libraries,
-                         test_executable_carries_its_resources):
+                         test_executable_carries_its_resources, test_executable_declares_subsystem_version_4):
                 report(test.__name__.removeprefix("test_"), lambda: test(runs[0]))
     print(f"{passed} passed, {failed} failed", flush=True)
     return 1 if failed else 0

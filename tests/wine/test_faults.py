@@ -41,7 +41,8 @@ def test_a_pulled_cable_leaves_the_program_working(case):
 
     press(case, "bStart")
     box = case.message_box()
-    check_equal(box.texts, ["Error opening com port"], "Start while the adapter is gone")
+    check_equal(box.texts, ["Error opening com port\nThe port is in use by another program (system error 5)."],
+                "Start while the adapter is gone")
 
     # Plugged in again: a new terminal behind the same COM port.
     line = case.serial_line(1)

@@ -192,7 +192,8 @@ def test_a_port_without_a_device_is_reported(case):
     configure(case, "2", "9600")
     press(case, "bStart")
     box = case.message_box()
-    check_equal(box.texts, ["Error opening com port"], "message")
+    check_equal(box.texts, ["Error opening com port\nThe port is in use by another program (system error 5)."],
+                "message")
     check_equal(calls(case), START_CALLS, "the host's depth function is switched on")
     check(case.control_text(FORM, IDS["Label1"]).startswith("API Version "), "labels updated")
     press(case, "bStop")
@@ -249,3 +250,18 @@ def test_the_raw_data_page_shows_the_log_after_it_is_cleared(case):
     poll(lambda: case.caption(FORM) == "Bathyra 2.01 - Depth = 1100.50 m", 10, "the last depth in the title")
     shown = [l for l in case.control_text(FORM, IDS["Memo1"]).split("\r\n") if l]
     check_equal(shown, sentences[1001:], "Raw Data log after 1,100 lines")
+
+
+@wine_test(timeout=120)
+def test_a_nul_byte_neither_cuts_nor_drops_the_raw_data_log(case):
+    # One write, so that the lines reach the log window in one batch; the
+    # NUL shows as "?" and every later line is shown too.
+    launch(case)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+    lines = [b"$SDDPT,1.5,0.0", b"$IIXDR,\x00,C,21.5\x00*00", b"$SDDPT,2.5,0.0", b"$SDDPT,3.5,0.0"]
+    line.write(b"".join(l + b"\r\n" for l in lines))
+    poll(lambda: sent_depths(case)[-1:] == [3.5], 20, "the depths after the line with the NUL")
+    shown = [l for l in case.control_text(FORM, IDS["Memo1"]).split("\r\n") if l]
+    check_equal(shown, [l.decode("ascii").replace("\0", "?") for l in lines], "Raw Data log")

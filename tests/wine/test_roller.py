@@ -6,6 +6,8 @@ and a roll while depths flow."""
 import os
 import re
 import subprocess
+import threading
+import time
 
 from harness import check, check_equal, control_ids, poll, wine_test
 
@@ -77,6 +79,7 @@ def width_of(rect):
 
 
 WS_MAXIMIZE = 0x01000000
+WS_MINIMIZE = 0x20000000
 
 
 def maximised(case):
@@ -229,8 +232,8 @@ def send_depths(case, line, depths):
          f"{before + len(depths)} kelSetDepth calls, got {len(depth_calls(case))}")
 
 
-@wine_test(timeout=180)
-def test_roll_during_a_run_loses_nothing(case):
+def start_run(case):
+    """Bathyra beside the stand-in host, started on COM1 with a sounder line."""
     case.install(kelhost=True)
     case.write_ini(POSITION)
     case.start("kelhost.exe")
@@ -244,6 +247,12 @@ def test_roll_during_a_run_loses_nothing(case):
     case.probe("set-text", FORM, IDS["cBaud"], "4800")
     case.probe("click", FORM, IDS["bStart"])
     line.wait_ready(20)
+    return program, caption, rect, line
+
+
+@wine_test(timeout=180)
+def test_roll_during_a_run_loses_nothing(case):
+    program, caption, rect, line = start_run(case)
     # Depths exact in binary, so that the host's log shows them as sent.
     depths = [f"{1 + i * 0.25:g}" for i in range(30)]
     send_depths(case, line, depths[:10])
@@ -269,5 +278,93 @@ def test_roll_during_a_run_loses_nothing(case):
     check(case.caption(FORM) != title_rolled, "the title stopped following the depth")
     memo = case.control_text(FORM, IDS["Memo1"])
     check_equal(memo.count("$SDDBT"), len(depths), "sentences in the raw-data log")
+    case.probe("click", FORM, IDS["bStop"])
+    close(case, program)
+
+
+@wine_test(timeout=120)
+def test_button_rolls_a_maximised_window(case):
+    program, caption, rect = start(case)
+    xdotool(case, "mousemove", "--sync", rect[0] + 80, caption.button_centre(rect)[1],
+            "click", "--repeat", 2, "--delay", 80, 1)
+    poll(lambda: maximised(case), 10, "a double click on the caption to maximise the window")
+    big = case.info(FORM)["rect"]
+    check(width_of(big) > width_of(rect), f"maximised rectangle {big} (restored {rect})")
+    click(case, *caption.button_centre(big))
+    wait_region(case, strip_region(case, caption, width_of(big)), "the maximised window rolled up")
+    click(case, *caption.button_centre(big))
+    wait_region(case, "none", "the maximised window rolled down")
+    check(maximised(case), "the window stayed maximised")
+    close(case, program)
+
+
+@wine_test(timeout=120)
+def test_minimise_button_beside_the_roll_button_is_the_systems(case):
+    program, caption, rect = start(case)
+    _, top, right, bottom = caption.button_on_screen(rect)
+    # Two pixels into the minimise button, which the roll button touches.
+    click(case, right + 2, (top + bottom) // 2)
+    poll(lambda: int(case.info(FORM)["style"], 16) & WS_MINIMIZE != 0, 10, "the window minimised")
+    check_equal(region(case), "none", "window region after a click on the minimise button")
+    close(case, program)
+
+
+
+def window_pixels(case, x, y, count, interval_ms):
+    return case.probe("pixels", FORM, x, y, count, interval_ms, timeout=60)
+
+
+@wine_test(timeout=180)
+def test_button_face_stays_while_the_title_changes_and_the_window_is_activated(case):
+    program, caption, rect, line = start_run(case)
+    xdotool(case, "mousemove", "--sync", rect[0] + 40, rect[3] + 40)
+
+    left, top, right, bottom = caption.button
+    width = rect[2] - rect[0]
+    # Inside the face, left of the glyph; and the caption just left of the button.
+    face_at = (width + left + 3, (top + bottom) // 2)
+    caption_at = (width + left - 3, face_at[1])
+    face = window_pixels(case, *face_at, 1, 0)[0]
+    caption_colour = window_pixels(case, *caption_at, 1, 0)[0]
+    check(face != caption_colour, f"face and caption both {face}: the test could not tell them apart")
+
+    # Twenty new titles a second, each a new depth, while the face is sampled.
+    stop = threading.Event()
+
+    def sounder():
+        depth = 1.0
+        while not stop.is_set():
+            line.write(f"$SDDBT,,f,{depth:.2f},M,,F\r\n".encode())
+            depth += 0.25
+            time.sleep(0.05)
+
+    feeder = threading.Thread(target=sounder, daemon=True)
+    titles_before = len(depth_calls(case))
+    feeder.start()
+    try:
+        samples = window_pixels(case, *face_at, 1500, 2)
+    finally:
+        stop.set()
+        feeder.join(5)
+    titles = len(depth_calls(case)) - titles_before
+    check(titles >= 20, f"only {titles} new depths while sampling")
+    covered = [s for s in samples if s != face]
+    check(not covered, f"{len(covered)} of {len(samples)} samples of the face were not {face}: {covered[:10]}")
+
+    # Another window activated and Bathyra again: the caption changes its
+    # colours, the button stays.
+    host = case.info(HOST)["rect"]
+    spot = next(((x, y) for x, y in ((host[0] + 20, host[3] - 20), (host[2] - 20, host[3] - 20),
+                                    (host[0] + 20, host[1] + 40), (host[2] - 20, host[1] + 40))
+                 if not (rect[0] <= x < rect[2] and rect[1] <= y < rect[3])), None)
+    check(spot, f"no part of the host's window {host} outside Bathyra's {rect}")
+    click(case, *spot)
+    poll(lambda: window_pixels(case, *caption_at, 1, 0)[0] != caption_colour, 10,
+         "the caption in its inactive colours")
+    check_equal(window_pixels(case, *face_at, 1, 0)[0], face, "the face with the window inactive")
+    click(case, rect[0] + 80, rect[1] + 10)
+    poll(lambda: window_pixels(case, *caption_at, 1, 0)[0] == caption_colour, 10,
+         "the caption in its active colours again")
+    check_equal(window_pixels(case, *face_at, 1, 0)[0], face, "the face with the window active again")
     case.probe("click", FORM, IDS["bStop"])
     close(case, program)

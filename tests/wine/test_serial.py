@@ -33,10 +33,14 @@ def test_every_byte_value_passes_unchanged(case):
 
 
 @wine_test()
-def test_port_that_cannot_be_opened_is_reported(case):
+def test_port_that_cannot_be_opened_is_reported_with_its_reason(case):
     case.install(bathyra=False, kelapi=False, commprobe=True)
+    # COM4 is mapped to a directory, which opens as a port that another
+    # program holds; COM20 is mapped to nothing at all.
     case.port_to_directory(4)
-    program = case.start("commprobe.exe", 4, 1, 2000)
-    box = case.message_box()
-    check("Error opening com port" in box.texts, f"unexpected box texts {box.texts!r}")
-    check_equal(program.wait(20), 2, "commprobe exit code")
+    for port, reason in ((4, "The port is in use by another program (system error 5)."),
+                         (20, "There is no such port on this computer (system error 2).")):
+        program = case.start("commprobe.exe", port, 1, 2000)
+        box = case.message_box()
+        check_equal(box.texts, [f"Error opening com port\n{reason}"], f"box for COM{port}")
+        check_equal(program.wait(20), 2, f"commprobe exit code for COM{port}")

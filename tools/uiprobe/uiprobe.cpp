@@ -244,6 +244,32 @@ int cmdMetrics(const Args&) {
     return kOk;
 }
 
+// Samples one pixel of the window, in window coordinates, `count` times
+// `interval` ms apart: one "RRGGBB" a line, "-" where the pixel could not be
+// read.
+int cmdPixels(const Args& a) {
+    long x = 0, y = 0, count = 0, interval = 0;
+    if (!parseInt(a[1].c_str(), x) || !parseInt(a[2].c_str(), y) || !parseInt(a[3].c_str(), count) ||
+        !parseInt(a[4].c_str(), interval) || count < 1 || interval < 0)
+        return kUsage;
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    std::string out;
+    for (long i = 0; i < count; ++i) {
+        if (i > 0) Sleep(DWORD(interval));
+        WindowDC dc(w, WindowDC::WholeWindow);
+        const COLORREF c = dc.Get() ? GetPixel(dc.Get(), int(x), int(y)) : CLR_INVALID;
+        char text[8] = "-";
+        if (c != CLR_INVALID)
+            std::snprintf(text, sizeof text, "%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+        out += text;
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    return kOk;
+}
+
 struct Counter {
     std::wstring cls;
     int count;
@@ -753,6 +779,7 @@ const Command kCommands[] = {
     {L"rect", 1, cmdRect, "rect <class>                      -> left top right bottom"},
     {L"info", 1, cmdInfo, "info <class>"},
     {L"metrics", 0, cmdMetrics, "metrics                           -> NAME value, caption metrics"},
+    {L"pixels", 5, cmdPixels, "pixels <class> <x> <y> <count> <interval ms> -> RRGGBB per sample, window coordinates"},
     {L"region", 1, cmdRegion, "region <class>                    -> none | simple|complex|empty left top right bottom"},
     {L"count", 1, cmdCount, "count <class>                     -> top-level windows, hidden ones too"},
     {L"move", 3, cmdMove, "move <class> <left> <top>"},

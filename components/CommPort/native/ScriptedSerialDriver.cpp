@@ -50,7 +50,7 @@ const char* CallName(Call call) {
         case Call::ReadFile: return "ReadFile";
         case Call::WriteFile: return "WriteFile";
         case Call::GetOverlappedResult: return "GetOverlappedResult";
-        case Call::CancelIo: return "CancelIo";
+        case Call::CancelIoEx: return "CancelIoEx";
         case Call::CreateEvent: return "CreateEvent";
     }
     return "?";
@@ -559,12 +559,18 @@ bool ScriptedSerialDriver::GetOverlappedResult(Handle port, Overlapped* overlapp
     return true;
 }
 
-bool ScriptedSerialDriver::CancelIo(Handle port) {
+bool ScriptedSerialDriver::CancelIoEx(Handle port, Overlapped* overlapped) {
     std::lock_guard lock(mutex_);
-    Line* line = Find(port, Call::CancelIo);
-    if (!line || Fails(Call::CancelIo)) return false;
-    AbortPending(*line);
-    Changed();
+    Line* line = Find(port, Call::CancelIoEx);
+    if (!line || Fails(Call::CancelIoEx)) return false;
+    if (line->wait && line->wait->overlapped == overlapped) {
+        CompleteWait(*line, 0, ERROR_OPERATION_ABORTED);
+        ++line->state.cancelledWaits;
+    }
+    else if (line->read && line->read->overlapped == overlapped)
+        CompleteRead(*line, ERROR_OPERATION_ABORTED);
+    else
+        return Fail(ERROR_NOT_FOUND);
     return true;
 }
 

@@ -11,8 +11,10 @@
 // ReadFile asking for more than is queued goes pending until it arrives (all
 // time-outs zero). Written bytes leave at once and raise EV_TXEMPTY. Handles
 // are exclusive: a second CreateFileA of an open line fails with
-// ERROR_ACCESS_DENIED. CancelIo and CloseHandle end a pending wait or read
-// with ERROR_OPERATION_ABORTED, whichever thread started it.
+// ERROR_ACCESS_DENIED. CancelIoEx ends the pending wait or read on its
+// record, CloseHandle every one, with ERROR_OPERATION_ABORTED, whichever
+// thread started it; CancelIoEx with nothing pending on the record fails
+// (ERROR_NOT_FOUND).
 //
 // Thread contract: every member may be called from any thread. One driver
 // mutex guards all line state; each event has its own mutex and condition
@@ -36,7 +38,7 @@ namespace serial::scripted {
 
 enum class Call {
     CreateFileA, CloseHandle, SetupComm, SetCommTimeouts, GetCommState, SetCommState, SetCommMask,
-    WaitCommEvent, GetCommModemStatus, ClearCommError, ReadFile, WriteFile, GetOverlappedResult, CancelIo,
+    WaitCommEvent, GetCommModemStatus, ClearCommError, ReadFile, WriteFile, GetOverlappedResult, CancelIoEx,
     CreateEvent,  // scripted failures only; never logged
 };
 const char* CallName(Call call);
@@ -61,6 +63,7 @@ struct LineState {
     std::size_t inputQueued = 0;
     bool waitPending = false;  // a WaitCommEvent is pending
     int waitBlocked = 0;       // threads inside GetOverlappedResult on that wait
+    int cancelledWaits = 0;    // WaitCommEvent calls that CancelIoEx ended
 };
 
 class ScriptedSerialDriver {
@@ -128,7 +131,7 @@ public:
     bool WriteFile(Handle port, const void* buffer, std::uint32_t count, std::uint32_t* written,
                    Overlapped* overlapped);
     bool GetOverlappedResult(Handle port, Overlapped* overlapped, std::uint32_t* transferred, bool wait);
-    bool CancelIo(Handle port);
+    bool CancelIoEx(Handle port, Overlapped* overlapped);
     Handle CreateEvent(bool manualReset, bool initialState);
     bool SetEvent(Handle event);
     bool ResetEvent(Handle event);

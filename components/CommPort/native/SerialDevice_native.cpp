@@ -38,7 +38,7 @@ bool WriteFile(Handle port, const void* buffer, std::uint32_t count, std::uint32
 bool GetOverlappedResult(Handle port, Overlapped* overlapped, std::uint32_t* transferred, bool wait) {
     return Driver().GetOverlappedResult(port, overlapped, transferred, wait);
 }
-bool CancelIo(Handle port) { return Driver().CancelIo(port); }
+bool CancelIoEx(Handle port, Overlapped* overlapped) { return Driver().CancelIoEx(port, overlapped); }
 std::uint32_t GetLastError() { return scripted::LastError(); }
 
 Handle CreateEventA(bool manualReset, bool initialState) { return Driver().CreateEvent(manualReset, initialState); }

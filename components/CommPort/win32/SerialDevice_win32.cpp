@@ -152,9 +152,18 @@ bool GetOverlappedResult(Handle port, Overlapped* overlapped, std::uint32_t* tra
     return ok;
 }
 
-// Only the calling thread's I/O: a worker's pending wait ends when the handle
-// is closed after it.
-bool CancelIo(Handle port) { return ::CancelIo(H(port)); }
+bool CancelIoEx(Handle port, Overlapped* overlapped) {
+    using CancelIoExFn = BOOL(WINAPI*)(HANDLE, LPOVERLAPPED);
+    // Looked up, not linked: Windows XP has no CancelIoEx, and the program
+    // must still start there.
+    static const auto cancel = reinterpret_cast<CancelIoExFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CancelIoEx")));
+    if (!cancel) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return false;
+    }
+    return cancel(H(port), O(overlapped));
+}
 
 std::uint32_t GetLastError() { return ::GetLastError(); }
 

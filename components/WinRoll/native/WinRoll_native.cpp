@@ -19,13 +19,29 @@ CaptionMetrics& NativeCaptionMetrics() {
     return metrics;
 }
 
+std::optional<RollerRect>& NativeMinimizeButton() {
+    static std::optional<RollerRect> button;
+    return button;
+}
+
+bool& NativeHookFails() {
+    static bool fails = false;
+    return fails;
+}
+
 }  // namespace native
 
-void TWinRoller::InstallWndProc() {}
+bool TWinRoller::InstallWndProc() {
+    if (native::NativeHookFails()) return false;
+    native::RollerSteps().push_back("hook");
+    return true;
+}
 
 void TWinRoller::RestoreWndProc() {}
 
 CaptionMetrics TWinRoller::SystemMetrics() const { return native::NativeCaptionMetrics(); }
+
+std::optional<RollerRect> TWinRoller::MinimizeButton() const { return native::NativeMinimizeButton(); }
 
 int TWinRoller::WindowWidth() const { return OwnerForm().Width(); }
 

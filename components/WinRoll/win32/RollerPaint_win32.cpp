@@ -54,12 +54,27 @@ void DrawArrow(HDC mem, const ArrowOutline& arrow, Ink ink) {
 }  // namespace
 
 void TWinRoller::PaintButton() {
+    PaintButtonAfter([] {});
+}
+
+// Where the previous procedure paints the caption over the button (a new
+// title; an activation where the system ignores lParam -1), the button shows
+// the caption from that painting until the BitBlt here, which follows as
+// soon as that procedure returns: the rest of its caption painting and one
+// BitBlt of the button's size, well under a millisecond. Drawn straight to
+// the screen (no desktop composition: Windows 7 basic and classic) that is
+// far below one display refresh. With composition (always on from Windows 8)
+// the system shows the frame as it stands at each refresh, so the covered
+// button is seen, for one refresh (17 ms at 60 Hz), only when a refresh falls
+// into that time.
+void TWinRoller::PaintButtonAfter(const std::function<void()>& meanwhile) {
     const vcl::TForm& form = OwnerForm();
-    if (form.BorderStyle == vcl::TBorderStyle::bsNone) return;
+    if (form.BorderStyle == vcl::TBorderStyle::bsNone) return meanwhile();
     HWND window = AsWindow(FOwnerWnd);
     const RECT wr = WindowRectOf(window);
     const RollerRect b = ButtonInWindow(FButtonRect, wr.right - wr.left);
     if (!FVisible) {
+        meanwhile();
         // Have the frame painted over the button's place; the region is in
         // screen coordinates, as WM_NCPAINT takes it.
         UniqueRegion area(CreateRectRgn(b.Left - GetSystemMetrics(SM_CXFRAME), 0, b.Right, b.Bottom));
@@ -69,11 +84,11 @@ void TWinRoller::PaintButton() {
         return;
     }
     WindowDC dc(window, WindowDC::WholeWindow);
-    if (!dc.Get()) return;
+    if (!dc.Get()) return meanwhile();
     MemoryDC mem(dc.Get());
-    if (!mem.Get()) return;
+    if (!mem.Get()) return meanwhile();
     UniqueBitmap bitmap(CreateCompatibleBitmap(dc.Get(), b.Width(), b.Height()));
-    if (!bitmap.Get()) return;
+    if (!bitmap.Get()) return meanwhile();
     SelectedObject useBitmap(mem.Get(), bitmap.Get());
     const RollerRect local{0, 0, b.Width(), b.Height()};
     RECT face{local.Left, local.Top, local.Right, local.Bottom};
@@ -90,6 +105,7 @@ void TWinRoller::PaintButton() {
         DrawArrow(mem.Get(), arrow(true, 0), Ink::Shadow);
         DrawArrow(mem.Get(), arrow(false, 0), Ink::Shadow);
     }
+    meanwhile();
     BitBlt(dc.Get(), b.Left, b.Top, b.Width(), b.Height(), mem.Get(), 0, 0, SRCCOPY);
 }
 
@@ -117,6 +133,7 @@ void TWinRoller::PaintFrame(vcl::TMessage& m) {
 }
 
 void TWinRoller::DrawRolledEdge() {
+    if (!FRoller) return;  // posted before a roll down that came first
     HWND window = AsWindow(FOwnerWnd);
     WindowDC dc(window, WindowDC::WholeWindow);
     if (!dc.Get()) return;

@@ -1,5 +1,7 @@
 #include "components/WinRoll/win32/SystemFrame.h"
 
+#include <string>
+
 #include "framework/win32/WinHandles.h"
 
 namespace winroll::win32 {
@@ -14,10 +16,22 @@ enum NcRenderingPolicy : DWORD {
 
 using SetWindowAttributeFn = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
 
+// By its full path in the system folder: a bare name would be searched for
+// in the program's folder and the current folder first, where anyone could
+// have put a library of that name.
+std::string SystemLibraryPath(const char* name) {
+    char folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::string(folder, length) + "\\" + name;
+}
+
 }  // namespace
 
 void SetSystemFrameDrawing(HWND window, bool systemDraws) {
-    vcl::win32::LoadedModule dwm("dwmapi.dll");
+    const std::string path = SystemLibraryPath("dwmapi.dll");
+    if (path.empty()) return;
+    vcl::win32::LoadedModule dwm(path.c_str());
     if (!dwm.Get()) return;
     const FARPROC address = GetProcAddress(dwm.Get(), "DwmSetWindowAttribute");
     if (!address) return;

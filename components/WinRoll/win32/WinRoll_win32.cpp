@@ -2,6 +2,9 @@
 // the mouse tracking of a press on the button.
 #include <windows.h>
 
+#include <optional>
+#include <utility>
+
 #include "components/WinRoll/WinRoll.h"
 #include "components/WinRoll/win32/OwnerWindow.h"
 #include "components/WinRoll/win32/SystemFrame.h"
@@ -35,12 +38,17 @@ LPCSTR SizingCursor(WORD hitTest) {
 
 }  // namespace
 
-void TWinRoller::InstallWndProc() {
+bool TWinRoller::InstallWndProc() {
     HWND window = AsWindow(FOwnerWnd);
-    FWndProcInstance = vcl::MakeObjectInstance<&TWinRoller::OwnerWndProc>(this);
-    FPrevWndProc = static_cast<std::uintptr_t>(
-        SetWindowLongPtrA(window, GWLP_WNDPROC, static_cast<LONG_PTR>(FWndProcInstance->Procedure())));
+    auto instance = vcl::MakeObjectInstance<&TWinRoller::OwnerWndProc>(this);
+    SetLastError(0);
+    const LONG_PTR previous =
+        SetWindowLongPtrA(window, GWLP_WNDPROC, static_cast<LONG_PTR>(instance->Procedure()));
+    if (previous == 0 && GetLastError() != 0) return false;
+    FWndProcInstance = std::move(instance);
+    FPrevWndProc = static_cast<std::uintptr_t>(previous);
     win32::SetSystemFrameDrawing(window, false);
+    return true;
 }
 
 void TWinRoller::RestoreWndProc() {
@@ -64,6 +72,27 @@ CaptionMetrics TWinRoller::SystemMetrics() const {
     m.CyCaption = GetSystemMetrics(SM_CYCAPTION);
     m.CySmCaption = GetSystemMetrics(SM_CYSMCAPTION);
     return m;
+}
+
+std::optional<RollerRect> TWinRoller::MinimizeButton() const {
+    // WM_GETTITLEBARINFOEX and its record (Windows Vista and later); older
+    // systems leave the record as it was sent.
+    constexpr UINT kGetTitleBarInfoEx = 0x033F;
+    constexpr int kMinimize = 2;
+    struct TitleBarInfoEx {
+        DWORD cbSize;
+        RECT rcTitleBar;
+        DWORD rgstate[6];
+        RECT rgrect[6];
+    } info{};
+    info.cbSize = sizeof info;
+    HWND window = AsWindow(FOwnerWnd);
+    SendMessageA(window, kGetTitleBarInfoEx, 0, reinterpret_cast<LPARAM>(&info));
+    if (info.rgstate[kMinimize] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN)) return std::nullopt;
+    const RECT& m = info.rgrect[kMinimize];
+    if (IsRectEmpty(&m)) return std::nullopt;
+    const RECT w = WindowRectOf(window);
+    return RollerRect{m.left - w.right, m.top - w.top, m.right - w.right, m.bottom - w.top};
 }
 
 int TWinRoller::WindowWidth() const {
@@ -94,20 +123,25 @@ bool TWinRoller::HitButton(const vcl::TMessage& message, bool clientCoordinates)
     const vcl::TForm& form = OwnerForm();
     vcl::TPoint p = PointOfLParam(message.LParam);
     if (clientCoordinates) p = form.ClientToScreen(p);
-    p.X -= form.Left();
-    p.Y -= form.Top();
     if (form.FormStyle == vcl::TFormStyle::fsMDIChild) {
         // An MDI child's Left and Top count from the MDI client area.
         POINT origin{0, 0};
         if (const vcl::TForm* main = vcl::Application->MainForm()) ClientToScreen(AsWindow(main->ClientHandle()), &origin);
-        p.X -= origin.x;
-        p.Y -= origin.y;
+        p.X -= form.Left() + origin.x;
+        p.Y -= form.Top() + origin.y;
+    } else {
+        // Not the form's Left and Top: a maximised form keeps its restored
+        // position there.
+        p.X -= r.left;
+        p.Y -= r.top;
     }
     return Contains(ButtonInWindow(FButtonRect, r.right - r.left), p);
 }
 
 void TWinRoller::ClickOnCaption(vcl::TMessage& m) {
-    if (HitButton(m, false)) {
+    // Only where the system says caption: a system button that a too wide
+    // rectangle would overlap keeps working.
+    if (m.WParam == HTCAPTION && HitButton(m, false)) {
         SendMessageA(AsWindow(FOwnerWnd), WM_ROLLERTRACK, 0, 0);
         // Kept from the previous procedure: a double click would maximise or
         // restore, and a press would start the system's move loop on the
@@ -117,6 +151,21 @@ void TWinRoller::ClickOnCaption(vcl::TMessage& m) {
     }
     CallPrevWndProc(m);
     PaintButton();  // the default handling may have redrawn the caption
+}
+
+void TWinRoller::ActivateFrame(vcl::TMessage& m) {
+    HWND window = AsWindow(FOwnerWnd);
+    if (IsIconic(window)) {
+        CallPrevWndProc(m);  // a minimised window has no caption of its own to paint
+        return;
+    }
+    // lParam -1: the default procedure changes the caption's state without
+    // repainting the frame; the frame is then repainted around the button.
+    // Where a system paints anyway, the button covered meanwhile is shown
+    // again after one BitBlt.
+    m.LParam = -1;
+    PaintButtonAfter([&] { CallPrevWndProc(m); });
+    SendMessageA(window, WM_NCPAINT, 1, 0);
 }
 
 void TWinRoller::TrackPress(vcl::TMessage& m) {
@@ -187,12 +236,15 @@ void TWinRoller::OwnerWndProc(vcl::TMessage& m) {
         PaintFrame(m);
         return;
     case WM_NCACTIVATE:
+        ActivateFrame(m);
+        return;
     case WM_SETTEXT:
-        // Both redraw the caption directly, without a WM_NCPAINT: a new
-        // title (each depth) would otherwise wipe the button.
-        CallPrevWndProc(m);
-        PaintButton();
-        if (m.Msg == WM_SETTEXT && FRoller) PostMessageA(AsWindow(FOwnerWnd), WM_ROLLEREDGE, 0, 0);
+        // The default procedure paints the new title (each depth) over the
+        // whole caption at once, without a WM_NCPAINT; no documented way
+        // keeps it off the button without hiding the window. See
+        // PaintButtonAfter for how long the button stays covered.
+        PaintButtonAfter([&] { CallPrevWndProc(m); });
+        if (FRoller) PostMessageA(AsWindow(FOwnerWnd), WM_ROLLEREDGE, 0, 0);
         return;
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
