@@ -65,10 +65,10 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     FormStyle = vcl::TFormStyle::fsStayOnTop;
     BorderStyle = vcl::TBorderStyle::bsSizeable;
 
-    CommPort1 = new TCommPort(this);
+    CommPort1 = new commport::TCommPort(this);
     CommPort1->SetName("CommPort1");
-    CommPort1->SetBaudRate(br4800);
-    CommPort1->SetComNumber(cnCOM1);
+    CommPort1->SetBaudRate(commport::br4800);
+    CommPort1->SetComNumber(commport::cnCOM1);
     CommPort1->OnDataAvail = [this](vcl::TObject* sender, std::int32_t count) { CommPort1DataAvail(sender, count); };
 
     Panel1 = Make<vcl::TPanel>(this, this, "Panel1", idPanel1);

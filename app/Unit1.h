@@ -19,7 +19,7 @@ class TForm1 : public vcl::TForm {
 public:
     explicit TForm1(vcl::TComponent* owner);
 
-    TCommPort* CommPort1;
+    commport::TCommPort* CommPort1;
     vcl::TPageControl* PageControl1;
     vcl::TTabSheet* TabSheet1;
     vcl::TTabSheet* TabSheet2;

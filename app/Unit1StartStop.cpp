@@ -10,6 +10,8 @@ namespace unit1 {
 
 namespace {
 
+using namespace commport;  // the port and baud tables name the component's enumerations
+
 // The edits' texts are compared whole, byte for byte; anything else falls
 // back to the first value of the enumeration (COM1, and 110 baud, not 4800).
 constexpr std::array<std::pair<const char*, cpTComNumber>, 6> kPorts{{

@@ -17,6 +17,8 @@
 #include "framework/Synchronize.h"
 #include "hostlink/kelapi.h"
 
+using namespace commport;
+
 namespace {
 
 using namespace std::chrono_literals;

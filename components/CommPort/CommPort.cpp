@@ -16,6 +16,8 @@
 #include "framework/ScopedFlag.h"
 #include "framework/Synchronize.h"
 
+namespace commport {
+
 namespace {
 constexpr std::uint32_t ReadyWaitMs = 1000;
 // How long Close lets the status worker take to see the empty mask before it
@@ -361,3 +363,5 @@ void TCustomCommPort::DoDataAvail() {
 void TCustomCommPort::DoError(std::uint32_t errors) {
     if (cpTCommErrorEvent handler = OnErrorSignal.Get()) handler(this, static_cast<std::int32_t>(errors));
 }
+
+}  // namespace commport

@@ -2,6 +2,12 @@
 // Serial port component: owns one COM port, opened for overlapped I/O and
 // served by three worker threads while open.
 //
+// What it offers is what a form that holds it uses: Open, Close, Connected,
+// Read and ReadChar, the line settings and the events. It also keeps a
+// transmit buffer drained by a write worker, as the component always has,
+// but offers no operation that fills it: this program never sends, and the
+// native tests reach the buffer through CommPortTestAccess.
+//
 // Thread contract:
 // - Every public operation, every property write and every event handler
 //   runs on the main thread.
@@ -51,6 +57,8 @@
 #include "framework/Classes.h"
 #include "framework/Timer.h"
 
+namespace commport {
+
 class TStatusThread;
 class TReadThread;
 class TWriteThread;
@@ -94,6 +102,9 @@ protected:
     std::uint32_t OutBuffSize() const { return outBuffSize_; }
     void SetOutBuffSize(std::uint32_t value);
 
+    // The component's full set of events. OnDTRSignal, OnRxDSignal and
+    // OnTxDSignal can be assigned like the others, but no line event raises
+    // them: the port reports no such change.
     TCommEventProperty<vcl::TNotifyEvent> OnOpen;
     TCommEventProperty<vcl::TNotifyEvent> OnClose;
     TCommEventProperty<vcl::TNotifyEvent> OnCTSSignal;
@@ -216,9 +227,6 @@ public:
     using TCustomCommPort::OnBreakSignal;
     using TCustomCommPort::OnErrorSignal;
     using TCustomCommPort::OnRingSignal;
-
-    // Defaults that only decide whether a stored form description records a
-    // property; they differ from the initial values for these two.
-    static constexpr cpTBaudRate StoredDefaultBaudRate = br19200;
-    static constexpr cpTComNumber StoredDefaultComNumber = cnCOM2;
 };
+
+}  // namespace commport

@@ -3,6 +3,8 @@
 #include <array>
 #include <stdexcept>
 
+namespace commport {
+
 namespace {
 template <class Enum, std::size_t N>
 std::size_t Index(Enum value, const char* what) {
@@ -35,3 +37,5 @@ std::uint8_t StopBitsValue(cpTStopBits stopBits) {
 std::uint8_t DataBitsValue(cpTDataBits dataBits) {
     return static_cast<std::uint8_t>(Index<cpTDataBits, db8 + 1>(dataBits, "DataBits") + 4);
 }
+
+}  // namespace commport

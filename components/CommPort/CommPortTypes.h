@@ -8,6 +8,8 @@
 
 #include "framework/Classes.h"
 
+namespace commport {
+
 enum cpTComNumber : std::uint8_t {
     cnCOM1, cnCOM2, cnCOM3, cnCOM4, cnCOM5, cnCOM6, cnCOM7, cnCOM8, cnCOM9, cnCOM10,
     cnCOM11, cnCOM12, cnCOM13, cnCOM14, cnCOM15, cnCOM16, cnCOM17, cnCOM18, cnCOM19, cnCOM20,
@@ -51,3 +53,5 @@ private:
     Handler handler_;
     std::atomic<bool> assigned_{false};
 };
+
+}  // namespace commport

@@ -6,6 +6,8 @@
 #include "components/CommPort/DeviceGone.h"
 #include "framework/Synchronize.h"
 
+namespace commport {
+
 TCommThread::TCommThread(TCustomCommPort& port)
     : vcl::TThread(true),
       port_(port),
@@ -41,3 +43,5 @@ void TCommThread::RaiseError(std::uint32_t errors) {
     if (!port_.OnErrorSignal) return;
     Synchronize([this, errors] { port_.RaiseErrorFromWorker(errors); });
 }
+
+}  // namespace commport

@@ -16,6 +16,8 @@
 #include "components/CommPort/SerialDevice.h"
 #include "framework/Thread.h"
 
+namespace commport {
+
 class TCommThread : public vcl::TThread {
 public:
     ~TCommThread() override;
@@ -46,3 +48,5 @@ protected:
     const std::int32_t pollInterval_ = 100;          // milliseconds
     serial::OverlappedRecord overlapped_;
 };
+
+}  // namespace commport

@@ -6,6 +6,8 @@
 
 #include "components/CommPort/SerialConstants.h"
 
+namespace commport {
+
 namespace {
 using Clock = std::chrono::steady_clock;
 }  // namespace
@@ -64,3 +66,5 @@ void TReadThread::ReadPass() {
     if (!ok) NoteFailure(serial::GetLastError());
     if (ok) port_.receiveCount_.store(static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} + read, size)));
 }
+
+}  // namespace commport

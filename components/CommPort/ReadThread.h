@@ -14,6 +14,8 @@
 
 #include "components/CommPort/CommThread.h"
 
+namespace commport {
+
 class TReadThread : public TCommThread {
 public:
     explicit TReadThread(TCustomCommPort& port) : TCommThread(port) {}
@@ -26,3 +28,5 @@ private:
     std::uint32_t UntilNextPoll(std::chrono::steady_clock::time_point lastPoll) const;
     void ReadPass();
 };
+
+}  // namespace commport

@@ -2,6 +2,8 @@
 
 #include "components/CommPort/SerialConstants.h"
 
+namespace commport {
+
 void TStatusThread::Execute() {
     // Reports the modem lines once, whatever their levels, when the port can
     // tell them.
@@ -54,3 +56,5 @@ void TStatusThread::DispatchPass() {
     if (eventMask_ & serial::EV_RLSD) Raise(&TCustomCommPort::OnRLSDSignal);
     if (eventMask_ & serial::EV_TXEMPTY) Raise(&TCustomCommPort::OnTxEmptySignal);
 }
+
+}  // namespace commport

@@ -12,6 +12,8 @@
 
 #include "components/CommPort/CommThread.h"
 
+namespace commport {
+
 class TStatusThread : public TCommThread {
 public:
     explicit TStatusThread(TCustomCommPort& port) : TCommThread(port) {}
@@ -29,3 +31,5 @@ private:
     std::uint32_t eventMask_ = 0;
     std::uint32_t errorBits_ = 0;
 };
+
+}  // namespace commport

@@ -6,6 +6,8 @@
 
 #include "components/CommPort/SerialConstants.h"
 
+namespace commport {
+
 void TWriteThread::Execute() {
     serial::SetEvent(port_.writeReady_.get());
     while (!Closing()) {
@@ -48,3 +50,5 @@ void TWriteThread::WritePass() {
         port_.transmitCount_.store(0);
     }
 }
+
+}  // namespace commport

@@ -8,6 +8,8 @@
 // events.
 #include "components/CommPort/CommThread.h"
 
+namespace commport {
+
 class TWriteThread : public TCommThread {
 public:
     explicit TWriteThread(TCustomCommPort& port) : TCommThread(port) {}
@@ -18,3 +20,5 @@ protected:
 private:
     void WritePass();
 };
+
+}  // namespace commport

@@ -18,6 +18,8 @@
 #include "tests/native/support/commport_fixture.h"
 #include "tests/native/support/depth_reference.h"
 
+using namespace commport;
+
 using fuzzsupport::Fail;
 
 namespace {

@@ -11,6 +11,8 @@
 #include "app/textutil.h"
 #include "tests/native/support/road_fixture.h"
 
+using namespace commport;
+
 using testsupport::RoadFixture;
 
 namespace {

@@ -5,6 +5,8 @@
 #include "framework/native/NativeUi.h"
 #include "tests/native/support/road_fixture.h"
 
+using namespace commport;
+
 using testsupport::RoadFixture;
 
 namespace {

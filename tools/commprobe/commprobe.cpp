@@ -19,6 +19,8 @@
 #include "framework/Forms.h"
 #include "framework/Synchronize.h"
 
+using namespace commport;
+
 namespace {
 
 bool ParseNumber(const char* text, long long min, long long max, long long& out) {

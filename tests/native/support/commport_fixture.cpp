@@ -6,6 +6,8 @@
 #include "framework/Synchronize.h"
 #include "framework/native/NativeUi.h"
 
+using namespace commport;
+
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {

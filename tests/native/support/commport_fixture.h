@@ -17,6 +17,8 @@
 #include "components/CommPort/native/ScriptedSerialDriver.h"
 
 using namespace std::chrono_literals;
+// The component's own tests name its types unqualified.
+using namespace commport;
 
 // Runs synchronised calls, as a message loop would, until `done` holds or
 // the time-out passes; returns done().
@@ -27,12 +29,14 @@ void PumpFor(std::chrono::milliseconds duration);
 // The transmit side has no public way in; the tests queue bytes here. On
 // the receive side they put bytes straight into an open port's buffer, as
 // the read worker would, to call a data-available handler themselves.
+namespace commport {
 struct CommPortTestAccess {
     static void QueueForTransmit(TCustomCommPort& port, std::string_view bytes);
     static std::uint32_t TransmitCount(TCustomCommPort& port);
     static void QueueReceived(TCustomCommPort& port, std::string_view bytes);
     static std::uint32_t ReceiveCount(TCustomCommPort& port);
 };
+}  // namespace commport
 
 class CommPortTest : public ::testing::Test {
 protected:
