@@ -99,7 +99,7 @@ ScriptedSerialDriver::Line* ScriptedSerialDriver::Find(Handle handle, Call call,
         return nullptr;
     }
     Line& line = lines_.at(it->second);
-    if (line.goneError && call != Call::CloseHandle && call != Call::CancelIo) {
+    if (line.goneError && call != Call::CloseHandle && call != Call::CancelIoEx) {
         lastError = line.goneError;
         return nullptr;
     }

@@ -93,7 +93,7 @@ public:
     void ClearFailures();
     void SetOpenError(int port, std::uint32_t error);  // 0 opens again
     // The device behind the line goes, as a pulled USB adapter does: every
-    // call on the handle open now fails with `error` (CloseHandle and CancelIo
+    // call on the handle open now fails with `error` (CloseHandle and CancelIoEx
     // still succeed), a pending wait or read ends with it, and the line does
     // not open (ERROR_FILE_NOT_FOUND) until Replug. As on Windows, the line
     // opens again only once that handle has been closed.
