@@ -242,6 +242,17 @@ def read_up_to(fd: int, count: int, timeout: float = 30.0) -> bytes:
     return data
 
 
+def hang_up(line):
+    """Closes both ends of a line's pseudo-terminal (its master and slave
+    descriptors), as a pulled cable ends it for a reader that holds it open;
+    doing it again does nothing."""
+    for fd in (line.master, line.slave):
+        if fd >= 0:
+            with contextlib.suppress(OSError):
+                os.close(fd)
+    line.master = line.slave = -1
+
+
 class Sounder:
     """One pseudo-terminal standing in for a sounder's cable. The simulator
     writes into the master; the reader opens the slave by its path. The slave
@@ -269,11 +280,7 @@ class Sounder:
         self.close()
 
     def close(self):
-        for fd in (self.master, self.slave):
-            if fd >= 0:
-                with contextlib.suppress(OSError):
-                    os.close(fd)
-        self.master = self.slave = -1
+        hang_up(self)
 
     def write_bytes(self, data: bytes, timeout: float = 30.0):
         """Writes all of data; raises TimeoutError when the line stays full

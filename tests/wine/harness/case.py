@@ -1,0 +1,224 @@
+"""One test case: its folder, its programs, its serial lines."""
+
+from __future__ import annotations
+
+import os
+import shutil
+import subprocess
+import tempfile
+from pathlib import Path
+
+from .core import check, HarnessError, run_collected, TestFailure, unescape
+from .programs import HostCall, MessageBox, Program
+from .serial_lines import SerialLine
+
+
+class Case:
+    def __init__(self, session, name):
+        self.session = session
+        self.name = name
+        self.build = session.build
+        self.root = Path(tempfile.mkdtemp(prefix=f"bathyra-{name}-"))
+        self.folder = self.root / "app"       # the program's own folder
+        self.logs = self.root / "logs"        # also the working directory: not the program's folder
+        self.folder.mkdir()
+        self.logs.mkdir()
+        self.programs = []
+        self.lines = []
+        self.density_set = False
+
+    # files
+
+    def install(self, bathyra=True, kelapi=True, kelhost=False, commprobe=False):
+        chosen = [(bathyra, self.build.bathyra), (kelapi, self.build.kelapi),
+                  (kelhost, self.build.kelhost), (commprobe, self.build.commprobe)]
+        for wanted, path in chosen:
+            if wanted:
+                shutil.copy2(self.build.need(path), self.folder / path.name)
+
+    def write_ini(self, text):
+        (self.folder / "Bathyra.ini").write_bytes(text.replace("\r\n", "\n").replace("\n", "\r\n").encode("latin-1"))
+
+    def read_ini(self):
+        """[(section, [(key, value), ...]), ...] in file order, values verbatim."""
+        path = self.folder / "Bathyra.ini"
+        check(path.is_file(), f"{path.name} was not written beside the executable")
+        sections = []
+        for raw in path.read_bytes().decode("latin-1").splitlines():
+            stripped = raw.strip()
+            if not stripped or stripped.startswith(";"):
+                continue
+            if stripped.startswith("[") and stripped.endswith("]"):
+                sections.append((stripped[1:-1], []))
+            elif "=" in raw and sections:
+                key, _, value = raw.partition("=")
+                sections[-1][1].append((key.strip(), value))
+            else:
+                raise TestFailure(f"unexpected line {raw!r} in {path.name}")
+        return sections
+
+    def host_calls(self):
+        path = self.folder / "kelapi.log"
+        if not path.is_file():
+            return []
+        return [HostCall.parse(l) for l in path.read_text(errors="replace").splitlines() if l.strip()]
+
+    # programs
+
+    def start(self, exe_name, *args):
+        exe = self.folder / exe_name
+        check(exe.is_file(), f"{exe_name} is not installed in the case folder")
+        index = len(self.programs)
+        out_path = self.logs / f"{index}-{Path(exe_name).stem}.out"
+        err_path = self.logs / f"{index}-{Path(exe_name).stem}.err"
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            proc = subprocess.Popen(self.session.wine.command(exe, *args), cwd=self.logs, env=self.session.wine.env,
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True)
+        program = Program(exe_name, proc, out_path, err_path)
+        self.programs.append(program)
+        return program
+
+    def windows_path(self, path):
+        """A host path as Windows programs under Wine name it."""
+        return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+    def set_density(self, dpi):
+        """Display density for the programs started after this; undone when the case closes."""
+        self.density_set = True
+        self.session.wine.set_density(dpi)
+
+    def probe(self, *args, timeout=30, allowed=(0,)):
+        """Runs uiprobe; returns its output lines, or raises unless its exit code is allowed."""
+        uiprobe = self.build.need(self.build.uiprobe)
+        done = run_collected(self.session.wine.command(uiprobe, *args), self.session.wine.env, timeout)
+        if done is None:
+            raise TestFailure(f"uiprobe {' '.join(map(str, args))} hung for {timeout} s")
+        if done.returncode not in allowed:
+            raise TestFailure(f"uiprobe {' '.join(map(str, args))} exited {done.returncode}: "
+                              f"{done.stderr.decode(errors='replace').strip()}")
+        return done.stdout.decode("utf-8", errors="replace").splitlines()
+
+    def wait_window(self, cls, title="", timeout=20):
+        lines = self.probe("wait-window", cls, title, int(timeout * 1000), allowed=(0, 1),
+                           timeout=timeout + 15)
+        check(lines, f"no visible {cls} window{' titled ' + repr(title) if title else ''} within {timeout:g} s")
+        return lines[0]
+
+    def caption(self, cls):
+        return unescape(self.probe("caption", cls)[0])
+
+    def control_text(self, cls, control_id):
+        return unescape(self.probe("text", cls, control_id)[0])
+
+    def text_limit(self, cls, control_id):
+        """The most characters the edit control takes (EM_GETLIMITTEXT)."""
+        return int(self.probe("limit-text", cls, control_id)[0])
+
+    def rect(self, cls):
+        return tuple(int(v) for v in self.probe("rect", cls)[0].split())
+
+    def info(self, cls):
+        """hwnd, pid, style, exstyle, topmost, visible, rect, client, caption of a top-level window."""
+        fields = dict(line.partition(" ")[::2] for line in self.probe("info", cls))
+        fields["caption"] = unescape(fields.get("caption", ""))
+        fields["rect"] = tuple(int(v) for v in fields["rect"].split())
+        fields["topmost"] = fields["topmost"] == "1"
+        fields["visible"] = fields["visible"] == "1"
+        return fields
+
+    def count_windows(self, cls):
+        return int(self.probe("count", cls)[0])
+
+    def children(self, cls):
+        rows = []
+        for line in self.probe("children", cls):
+            row = dict(f.split("=", 1) for f in line.split("\t"))
+            row["text"] = unescape(row["text"])
+            rows.append(row)
+        return rows
+
+    def message_box(self, timeout=15, press=True):
+        """Waits for a message box, reads it and (by default) presses OK."""
+        args = ["msgbox", int(timeout * 1000)] + ([] if press else ["keep"])
+        lines = self.probe(*args, allowed=(0, 1), timeout=timeout + 15)
+        check(lines, f"no message box within {timeout:g} s")
+        box = MessageBox("", [], "none", [], False)
+        for line in lines:
+            key, _, value = line.partition(" ")
+            if key == "caption":
+                box.caption = unescape(value)
+            elif key == "text":
+                box.texts.append(unescape(value))
+            elif key == "icon":
+                box.icon = value
+            elif key == "button":
+                box.buttons.append(unescape(value.partition(" ")[2]))
+            elif key == "pressed":
+                box.pressed = True
+        check(box.pressed or not press, f"message box {box.caption!r} could not be confirmed")
+        return box
+
+    # serial lines
+
+    def serial_line(self, number):
+        line = SerialLine(self.session.wine, number)
+        self.lines.append(line)
+        return line
+
+    def port_to_directory(self, number):
+        """Makes COMn fail to open, as a port held by another program does."""
+        self.session.wine.point_port(number, self.session.wine.unplugged)
+
+    # artefacts
+
+    def screenshot(self, label, rect=None):
+        """Saves the screen, or the given (left, top, right, bottom) part of it."""
+        self.session.artefacts.mkdir(parents=True, exist_ok=True)
+        path = self.session.artefacts / f"{self.name}-{label}.png"
+        args = ["import", "-display", self.session.display.name, "-window", "root"]
+        if rect:
+            left, top, right, bottom = rect
+            args += ["-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage"]
+        subprocess.run(args + [str(path)], check=True, capture_output=True, timeout=30)
+        print(f"ARTEFACT {path}", flush=True)
+        return path
+
+    def mouse_click(self, x, y, button=1):
+        """A real click at screen coordinates, through the X server."""
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button)],
+                       env={**os.environ, "DISPLAY": self.session.display.name}, check=True,
+                       capture_output=True, timeout=30)
+
+    def keep_files(self):
+        """Copies the case's files (settings, call logs, program output) to the artefacts."""
+        dest = self.session.artefacts / f"{self.name}-files"
+        shutil.rmtree(dest, ignore_errors=True)
+        shutil.copytree(self.root, dest, ignore=shutil.ignore_patterns("*.exe", "*.dll"))
+        print(f"ARTEFACT {dest}", flush=True)
+
+    # cleanup
+
+    def close(self):
+        problems = []
+        for program in self.programs:
+            if program.running():
+                program.kill()
+        if self.density_set:
+            try:
+                self.session.wine.set_density(None)
+            except HarnessError as e:
+                problems.append(f"display density: {e}")
+        for line in self.lines:
+            try:
+                line.close()
+            except OSError as e:
+                problems.append(f"serial line: {e}")
+        shutil.rmtree(self.root, ignore_errors=True)
+        return problems
+
+
+def image_mean(path):
+    """Mean brightness 0..1 of an image, to tell a drawn window from an empty screen."""
+    done = subprocess.run(["convert", str(path), "-colorspace", "gray", "-format", "%[fx:mean]", "info:"],
+                          capture_output=True, check=True, timeout=30)
+    return float(done.stdout.decode().strip())
