@@ -179,13 +179,20 @@ void TPageControl::SetActivePage(TTabSheet* page) {
     for (TTabSheet* p : Pages()) p->SetVisible(p == page);
 }
 
+std::string_view TMemo::Line(int index) const {
+    const std::size_t begin = index == 0 ? 0 : lineEnds_[index - 1];
+    return std::string_view(lineText_).substr(begin, lineEnds_[index] - begin);
+}
+
 void TMemo::Append(const std::string& line) {
-    lines_.push_back(line);
+    lineText_ += line;
+    lineEnds_.push_back(lineText_.size());
     if (Peer()) Peer()->LineAppended(line);
 }
 
 void TMemo::Clear() {
-    lines_.clear();
+    lineText_.clear();
+    lineEnds_.clear();
     if (Peer()) Peer()->LinesCleared();
 }
 

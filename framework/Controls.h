@@ -211,7 +211,9 @@ public:
 
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
-// Multi-line text: the lines are held here, the window mirrors them.
+// Multi-line text: the lines are held here, the window mirrors them. They
+// lie end to end in one buffer that Clear empties but keeps, so that a log
+// which fills up and starts again allocates nothing per line.
 class TMemo : public TControl {
 public:
     using TControl::TControl;
@@ -219,13 +221,15 @@ public:
     bool WordWrap = true;
     TScrollStyle ScrollBars = TScrollStyle::ssNone;
 
-    int LineCount() const { return static_cast<int>(lines_.size()); }
-    const std::vector<std::string>& Lines() const { return lines_; }
+    int LineCount() const { return static_cast<int>(lineEnds_.size()); }
+    // Valid until the next Append or Clear.
+    std::string_view Line(int index) const;
     void Append(const std::string& line);
     void Clear();
 
 private:
-    std::vector<std::string> lines_;
+    std::string lineText_;
+    std::vector<std::size_t> lineEnds_;  // offset in lineText_ after each line
 };
 
 class TButton : public TControl {

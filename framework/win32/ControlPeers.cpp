@@ -74,12 +74,12 @@ public:
         // Without this the edit stops taking text at 30,000 characters.
         SendMessageA(window, EM_SETLIMITTEXT, 0, 0);
         std::string text;
-        for (size_t i = 0; i < memo.Lines().size(); ++i) {
+        for (int i = 0; i < memo.LineCount(); ++i) {
             if (i > 0) text += "\r\n";
-            text += memo.Lines()[i];
+            text += memo.Line(i);
         }
         SetWindowTextA(window, text.c_str());
-        shown_ = memo.Lines().size();
+        shown_ = memo.LineCount();
     }
 
     // The window holds the lines; the memo's Text is not shown separately.
@@ -93,11 +93,10 @@ public:
         ShowLater(*this);
     }
     void Show() override {
-        const std::vector<std::string>& lines = memo_.Lines();
         std::string text;
-        for (std::size_t i = shown_; i < lines.size(); ++i) {
+        for (int i = shown_; i < memo_.LineCount(); ++i) {
             if (i > 0) text += "\r\n";
-            text += lines[i];
+            text += memo_.Line(i);
         }
         if (std::exchange(cleared_, false)) {
             SetWindowTextA(Handle(), text.c_str());
@@ -106,7 +105,7 @@ public:
             SendMessageA(Handle(), EM_SETSEL, end, end);
             SendMessageA(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
         }
-        shown_ = lines.size();
+        shown_ = memo_.LineCount();
     }
 
     // A read-only edit asks for the static colours; the log stays white.
@@ -119,7 +118,7 @@ public:
 
 private:
     TMemo& memo_;
-    std::size_t shown_;     // the model's lines that the window holds
+    int shown_;             // the model's lines that the window holds
     bool cleared_ = false;  // the window's text is to be replaced whole
 };
 

@@ -23,6 +23,7 @@
 #include "framework/Classes.h"
 #include "tests/fuzz/fuzz_form.h"
 #include "tests/native/support/depth_reference.h"
+#include "tests/native/support/memo_lines.h"
 
 using depth::SentenceKind;
 using fuzzsupport::Fail;
@@ -190,7 +191,7 @@ void CheckDecoding(const std::string& line, std::vector<double>& values) {
     const std::string caption = form.Caption();
     form.Memo1->Clear();  // the 1000-line rule is not at stake here
     form.ProcessLine(line);
-    if (form.Memo1->Lines().empty() || form.Memo1->Lines().back() != line) Fail("line not logged");
+    if (form.Memo1->LineCount() == 0 || testsupport::LastLine(*form.Memo1) != line) Fail("line not logged");
 
     const SentenceKind kind = testsupport::ReferenceKind(line);
     if (depth::ClassifySentence(line) != kind) Fail("sentence type");
