@@ -264,6 +264,15 @@ double GeneralFieldValue(std::string_view field, double def)
 
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+constexpr auto kIntegerPowersOfTen = [] {
+    std::array<std::uint64_t, 19> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
 
 // An integer of at most 2^53 divided by a power of ten up to 10^22 is the
 // correctly rounded quotient of two exact doubles, the same double that
@@ -400,19 +409,22 @@ char* WriteFixed(char* out, int precision, int digits, double value)
             const double fraction = scaled - double(rounded);
             if (std::fabs(fraction - 0.5) > kTieMargin) {
                 rounded += fraction > 0.5;
-                char text[kMaxFixedText];
-                char* first = std::end(text);
-                const bool minus = std::signbit(value) && rounded != 0;
+                if (std::signbit(value) && rounded != 0)
+                    *out++ = '-';
+                // Written in place from the back, once the length is known.
+                int places = digits > 0 ? digits + 2 : 1;
+                for (std::uint64_t rest = rounded / kIntegerPowersOfTen[digits]; rest >= 10; rest /= 10)
+                    ++places;
+                char* const end = out + places;
+                char* p = end;
                 for (int k = 0; k < digits; ++k, rounded /= 10)
-                    *--first = char('0' + rounded % 10);
+                    *--p = char('0' + rounded % 10);
                 if (digits > 0)
-                    *--first = '.';
+                    *--p = '.';
                 do
-                    *--first = char('0' + rounded % 10);
+                    *--p = char('0' + rounded % 10);
                 while ((rounded /= 10) != 0);
-                if (minus)
-                    *--first = '-';
-                return std::copy(first, std::end(text), out);
+                return end;
             }
         }
     }
