@@ -45,10 +45,10 @@ void TControl::SetVisible(bool visible) {
     if (peer_) peer_->VisibleChanged();
 }
 
-TFontSpec TControl::EffectiveFont() const {
+TFontDesc TControl::EffectiveFont() const {
     for (const TControl* c = this; c; c = c->parent_)
         if (c->font_) return *c->font_;
-    return TFontSpec{"MS Sans Serif", 11};
+    return TFontDesc{"MS Sans Serif", 11};
 }
 
 void TControl::SetText(std::string_view text) {

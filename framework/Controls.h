@@ -22,7 +22,7 @@ struct TAnchors {
     bool Left = true, Top = true, Right = false, Bottom = false;
 };
 
-struct TFontSpec {
+struct TFontDesc {
     std::string Name;
     int Height = 11;  // character height in pixels at 96 pixels per inch
 };
@@ -83,9 +83,9 @@ public:
     void SetControlId(int id) { controlId_ = id; }
 
     // The control's own font, or none to use its parent's.
-    const std::optional<TFontSpec>& OwnFont() const { return font_; }
-    void SetFont(TFontSpec font) { font_ = std::move(font); }
-    TFontSpec EffectiveFont() const;
+    const std::optional<TFontDesc>& OwnFont() const { return font_; }
+    void SetFont(TFontDesc font) { font_ = std::move(font); }
+    TFontDesc EffectiveFont() const;
 
     // Text of an edit, caption of a label, button, page or form.
     const std::string& Text() const { return text_; }
@@ -126,7 +126,7 @@ private:
     int tabOrder_ = -1;
     bool tabStop_ = false;
     int controlId_ = 0;
-    std::optional<TFontSpec> font_;
+    std::optional<TFontDesc> font_;
     std::string text_;
     bool settingText_ = false;  // while SetText hands the text to the peer
     std::unique_ptr<ControlPeer> peer_;
