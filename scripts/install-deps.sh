@@ -5,8 +5,8 @@ set -euo pipefail
 
 # clang only recommends its runtime libraries, libFuzzer among them.
 native=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev valgrind python3 clang libclang-rt-dev)
-cross=(g++-mingw-w64-i686-posix)
-wine=(wine wine32:i386 fonts-wine)
+cross=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix)
+wine=(wine wine32:i386 wine64 fonts-wine)
 display=(xvfb imagemagick xdotool x11-utils)
 
 missing=()

@@ -3,8 +3,9 @@
 # unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # threaded ones again under ThreadSanitizer, the fuzz targets for a bounded
 # time each, the tests of the Python tools (the sounder simulator), the
-# end-to-end tests of the Windows build under Wine on Xvfb, and the release
-# command's archive. Ends with one line: 'N passed, N failed'.
+# end-to-end tests of the Windows builds under Wine on Xvfb (which builds:
+# scripts/wine-builds.sh), and the release command's archive. Ends with one
+# line: 'N passed, N failed'.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${BATHYRA_BUILD_ROOT:-$root/build}
@@ -17,6 +18,7 @@ bash "$root/scripts/install-deps.sh" || { echo "0 passed, 1 failed"; exit 1; }
 
 passed=0
 failed=0
+declare -A built=()
 
 # Adds the counts of a ctest run ("... N tests failed out of M") or counts
 # the whole step as one failure when it printed none.
@@ -94,14 +96,30 @@ else
   failed=$((failed + 1))
 fi
 
-echo "== Windows build and end-to-end tests under Wine"
-if build "$out/win32" "$logs/win32-build.log" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DBATHYRA_WERROR=ON; then
-  python3 "$root/tests/wine/run_wine_tests.py" --build "$out/win32" --artefacts "$out/artefacts" 2>&1 \
-    | tee "$logs/wine.log" | grep -E "^(PASS|FAIL|SKIP|ARTEFACT)|passed, [0-9]+ failed"
-  count_summary "$logs/wine.log"
+echo "== Windows builds (win32, the one shipped; win64) and end-to-end tests under Wine"
+source "$root/scripts/wine-builds.sh"
+if choose_wine_builds; then
+  echo "$wine_builds_line"
+  for arch in win32 win64; do
+    if build "$out/$arch" "$logs/$arch-build.log" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$(toolchain_of "$arch")" -DBATHYRA_WERROR=ON; then
+      built[$arch]=1
+    else
+      echo "the $arch build failed:"; tail -n 30 "$logs/$arch-build.log"; failed=$((failed + 1))
+    fi
+  done
+  for arch in "${wine_builds[@]}"; do
+    [ -n "${built[$arch]:-}" ] || continue
+    echo "-- Wine tests on the $arch build"
+    python3 "$root/tests/wine/run_wine_tests.py" --build "$out/$arch" --artefacts "$out/artefacts/$arch" 2>&1 \
+      | tee "$logs/wine-$arch.log" | grep -E "^(PASS|FAIL|SKIP|ARTEFACT)|passed, [0-9]+ failed"
+    count_summary "$logs/wine-$arch.log"
+  done
+  if [ "${wine_builds[*]}" = win64 ]; then
+    echo "the win32 build was built and is checked below without Wine (imports, resources, release archive), but not run"
+  fi
 else
-  tail -n 30 "$logs/win32-build.log"; failed=$((failed + 1))
+  failed=$((failed + 1))
 fi
 
 echo "== release archive: built twice from fresh folders, compared, imports checked"

@@ -63,15 +63,53 @@ def test_archive_holds_the_program_and_its_readme(first):
         check(needed in readme, f"README.txt does not mention {needed}")
 
 
-def test_executable_imports_only_system_libraries(first):
-    with tempfile.TemporaryDirectory() as folder, zipfile.ZipFile(first[0]) as zf:
+def objdump(archive, *options):
+    """objdump's output for the archive's Bathyra.exe; no Wine is needed."""
+    with tempfile.TemporaryDirectory() as folder, zipfile.ZipFile(archive) as zf:
         exe = Path(zf.extract("Bathyra.exe", folder))
-        headers = subprocess.run(["i686-w64-mingw32-objdump", "-p", str(exe)], capture_output=True, text=True,
-                                 check=True, timeout=120).stdout
+        return subprocess.run(["i686-w64-mingw32-objdump", *options, str(exe)], capture_output=True, text=True,
+                              check=True, timeout=120).stdout
+
+
+def test_executable_imports_only_system_libraries(first):
+    headers = objdump(first[0], "-p")
+    check(re.search(r"file format pei-i386", headers), "the shipped executable is not a 32-bit program")
     imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
     check(imported and imported <= SYSTEM_LIBRARIES, f"imports {sorted(imported)}")
     stamp = re.search(r"^Time/Date\s+(.*)$", headers, re.M)
     check(stamp and "1970" in stamp.group(1), f"link time in the header: {stamp and stamp.group(1)}")
+
+
+# Resource types: icon, group icon, version information, manifest.
+RESOURCE_TYPES = {3: "icon", 14: "group icon", 16: "version information", 24: "manifest"}
+
+
+def rsrc_bytes(dump):
+    """The bytes of an `objdump -s` section dump."""
+    data = bytearray()
+    for line in dump.splitlines():
+        fields = re.match(r"^ [0-9a-f]+ ((?:[0-9a-f]{2,8} ){1,4})", line + " ")
+        if fields:
+            data += bytes.fromhex("".join(fields.group(1).split()))
+    return bytes(data)
+
+
+def test_executable_carries_its_resources(first):
+    directory = objdump(first[0], "-p")
+    # The type table's entries are the ones indented by three spaces.
+    types = {int(t, 16) for t in re.findall(r"^[0-9a-f]{3}   Entry: ID: (0x[0-9a-f]+)", directory, re.M)}
+    missing = [name for number, name in RESOURCE_TYPES.items() if number not in types]
+    check(not missing, f"resources missing: {missing} (types {sorted(types)})")
+    data = rsrc_bytes(objdump(first[0], "-s", "-j", ".rsrc"))
+    for key, value in (("FileVersion", "2.01"), ("ProductVersion", "2.01")):
+        check((key + "\0").encode("utf-16-le") in data and value.encode("utf-16-le") in data,
+              f"version information lacks {key} {value}")
+    manifest = re.search(rb"<assembly.*?</assembly>", data, re.S)
+    check(manifest, "no application manifest")
+    text = manifest.group(0).decode("utf-8")
+    for needed in ('name="Microsoft.Windows.Common-Controls" version="6.0.0.0"', 'processorArchitecture="x86"',
+                   "dpiAware"):
+        check(needed in " ".join(text.split()), f"the manifest lacks {needed}")
 
 
 def main():
@@ -95,7 +133,8 @@ def main():
                                                           release(Path(folder) / "two")]))
         if len(runs) == 2:
             report("release_is_reproducible", lambda: test_release_is_reproducible(*runs))
-            for test in (test_archive_holds_the_program_and_its_readme, test_executable_imports_only_system_libraries):
+            for test in (test_archive_holds_the_program_and_its_readme, test_executable_imports_only_system_libraries,
+                         test_executable_carries_its_resources):
                 report(test.__name__.removeprefix("test_"), lambda: test(runs[0]))
     print(f"{passed} passed, {failed} failed", flush=True)
     return 1 if failed else 0

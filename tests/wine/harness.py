@@ -45,6 +45,15 @@ class TestTimeout(Exception):
     pass
 
 
+class TestSkipped(Exception):
+    """A test that makes no sense for this build; its reason is printed."""
+
+
+def skip_unless(condition, reason):
+    if not condition:
+        raise TestSkipped(reason)
+
+
 class HarnessError(RuntimeError):
     """The environment, not the program under test, is at fault."""
 
@@ -111,6 +120,26 @@ class Build:
         if not path.is_file():
             raise TestFailure(f"missing build product {path}")
         return path
+
+    @property
+    def arch(self):
+        """"win32" or "win64", read from the machine field of the built program."""
+        return pe_arch(self.need(self.uiprobe))
+
+
+PE_MACHINES = {0x014C: "win32", 0x8664: "win64"}
+
+
+def pe_arch(path):
+    """The Wine architecture a Windows executable needs, from its PE header."""
+    data = Path(path).read_bytes()[:4096]
+    offset = int.from_bytes(data[0x3C:0x40], "little")
+    if data[:2] != b"MZ" or data[offset:offset + 4] != b"PE\0\0":
+        raise HarnessError(f"{path} is not a Windows executable")
+    machine = int.from_bytes(data[offset + 4:offset + 6], "little")
+    if machine not in PE_MACHINES:
+        raise HarnessError(f"{path} is built for machine 0x{machine:04x}, which no Wine here runs")
+    return PE_MACHINES[machine]
 
 
 def find_build_dir(arg=None):
@@ -225,20 +254,45 @@ def _end_process(proc, first_signal, grace):
 
 # ---- Wine prefix and server ---------------------------------------------------
 
+# Debian's loaders, called directly: /usr/bin/wine picks the 32-bit one
+# whenever its file exists, even where the kernel cannot execute it.
+LOADERS = {"win32": "/usr/lib/wine/wine", "win64": "/usr/lib/wine/wine64"}
+SERVERS = ["/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver32"]
+
+
+def wine_tools(arch):
+    """(loader, server) for a Wine architecture; nothing of the other one."""
+    loader = LOADERS[arch]
+    if not os.access(loader, os.X_OK):
+        raise HarnessError(f"{loader} is missing: the {arch} build cannot run")
+    servers = SERVERS if arch == "win32" else SERVERS[:1]
+    server = next((s for s in servers if os.access(s, os.X_OK)), None)
+    if server is None:
+        raise HarnessError(f"no wineserver for {arch} among {', '.join(servers)}")
+    return loader, server
+
+
 class Wine:
     """The prefix inside the build folder and its wineserver."""
 
-    def __init__(self, prefix, display, log_dir):
+    def __init__(self, prefix, display, log_dir, arch):
         self.prefix = prefix
+        self.arch = arch
+        self.loader, self.server_binary = wine_tools(arch)
         self.ports_dir = prefix / "bathyra-ports"
         self.unplugged = self.ports_dir / "unplugged"
         self.log_dir = log_dir
         self.server = None
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("WINE")}
         self.env.update(
-            WINEPREFIX=str(prefix), WINEARCH="win32", WINEDEBUG="-all", DISPLAY=display,
+            WINEPREFIX=str(prefix), WINEARCH=arch, WINEDEBUG="-all", DISPLAY=display,
+            WINELOADER=self.loader, WINESERVER=self.server_binary,
             # No Mono/Gecko install prompts and no desktop menu entries.
             WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+
+    def command(self, *args):
+        """A Windows program (or a builtin such as reg) run by this prefix's loader."""
+        return [self.loader, *map(str, args)]
 
     def run(self, args, timeout=60, check_rc=True):
         done = run_collected(args, self.env, timeout)
@@ -255,15 +309,15 @@ class Wine:
         """The display density that DPI-aware programs started from now on see;
         None for the default, 96."""
         if dpi is None:
-            self.run(["wine", "reg", "delete", self.DENSITY_KEY, "/v", "LogPixels", "/f"], check_rc=False)
+            self.run(self.command("reg", "delete", self.DENSITY_KEY, "/v", "LogPixels", "/f"), check_rc=False)
         else:
-            self.run(["wine", "reg", "add", self.DENSITY_KEY, "/v", "LogPixels", "/t", "REG_DWORD",
-                      "/d", str(dpi), "/f"])
+            self.run(self.command("reg", "add", self.DENSITY_KEY, "/v", "LogPixels", "/t", "REG_DWORD",
+                                  "/d", dpi, "/f"))
 
     def kill_server(self):
         """Ends this prefix's wineserver and every Wine process of the prefix."""
-        self.run(["wineserver", "-k"], timeout=30, check_rc=False)
-        self.run(["wineserver", "-w"], timeout=60, check_rc=False)
+        self.run([self.server_binary, "-k"], timeout=30, check_rc=False)
+        self.run([self.server_binary, "-w"], timeout=60, check_rc=False)
 
     def prepare(self):
         marker = self.prefix / "bathyra-prefix.ok"
@@ -271,7 +325,7 @@ class Wine:
             if self.prefix.exists():
                 shutil.rmtree(self.prefix)  # left half-made by an interrupted run
             started = time.monotonic()
-            self.run(["wineboot", "-i"], timeout=300)
+            self.run(self.command("wineboot", "-i"), timeout=300)
             self.kill_server()
             log(f"created Wine prefix {self.prefix} in {time.monotonic() - started:.1f} s")
         self._install_fonts()
@@ -336,7 +390,7 @@ class Wine:
                   "", "[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]", '"ShowCrashDialog"=dword:00000000', ""]
         reg = self.log_dir / "bathyra-settings.reg"
         reg.write_text("\r\n".join(lines))
-        self.run(["wine", "regedit", "/S", str(reg)], timeout=120)
+        self.run(self.command("regedit", "/S", reg), timeout=120)
 
     def _server_sockets(self):
         # Debian's Wine keeps the server folder in a random /tmp/wine-XXXXXX,
@@ -354,7 +408,7 @@ class Wine:
         reboot, whenever no Wine program runs, which costs seconds per test."""
         log_file = open(self.log_dir / "wineserver.log", "ab")
         with log_file:
-            self.server = subprocess.Popen(["wineserver", "-f", "-p"], env=self.env, stdin=subprocess.DEVNULL,
+            self.server = subprocess.Popen([self.server_binary, "-f", "-p"], env=self.env, stdin=subprocess.DEVNULL,
                                            stdout=log_file, stderr=log_file, start_new_session=True)
         deadline = time.monotonic() + 15
         while not any(socket.exists() for socket in self._server_sockets()):
@@ -576,7 +630,7 @@ class Case:
         out_path = self.logs / f"{index}-{Path(exe_name).stem}.out"
         err_path = self.logs / f"{index}-{Path(exe_name).stem}.err"
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            proc = subprocess.Popen(["wine", str(exe), *map(str, args)], cwd=self.logs, env=self.session.wine.env,
+            proc = subprocess.Popen(self.session.wine.command(exe, *args), cwd=self.logs, env=self.session.wine.env,
                                     stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True)
         program = Program(exe_name, proc, out_path, err_path)
         self.programs.append(program)
@@ -594,7 +648,7 @@ class Case:
     def probe(self, *args, timeout=30, allowed=(0,)):
         """Runs uiprobe; returns its output lines, or raises unless its exit code is allowed."""
         uiprobe = self.build.need(self.build.uiprobe)
-        done = run_collected(["wine", str(uiprobe), *map(str, args)], self.session.wine.env, timeout)
+        done = run_collected(self.session.wine.command(uiprobe, *args), self.session.wine.env, timeout)
         if done is None:
             raise TestFailure(f"uiprobe {' '.join(map(str, args))} hung for {timeout} s")
         if done.returncode not in allowed:
@@ -760,14 +814,14 @@ class Session:
         started = time.monotonic()
         self.display = Display(self.state_dir / "xvfb.log")
         self.display.start()
-        self.wine = Wine(self.build.root / "wine-prefix", self.display.name, self.state_dir)
+        self.wine = Wine(self.build.root / "wine-prefix", self.display.name, self.state_dir, self.build.arch)
         self.wine.kill_server()  # left behind by an interrupted run
         self.wine.prepare()
         self.wine.start_server()
         self.wine.set_density(None)  # left behind by an interrupted run
         # Boots the prefix's services now, not inside the first test.
-        self.wine.run(["wine", str(self.build.need(self.build.uiprobe)), "count", "-"], timeout=120)
-        log(f"Wine ready on display {self.display.name} in {time.monotonic() - started:.1f} s")
+        self.wine.run(self.wine.command(self.build.uiprobe, "count", "-"), timeout=120)
+        log(f"Wine ({self.wine.arch}, {self.wine.loader}) ready on display {self.display.name} in {time.monotonic() - started:.1f} s")
 
     def stop(self):
         for step in (self._stop_wine, self._stop_display, self._unlock):
@@ -846,7 +900,7 @@ def _reason(error):
 def run_tests(session, tests):
     """Runs each test in its own Case; prints PASS/FAIL lines and the summary.
     Returns the number of failures."""
-    passed = failed = 0
+    passed = failed = skipped = 0
     for test in tests:
         started = time.monotonic()
         case = Case(session, test.name)
@@ -857,6 +911,11 @@ def run_tests(session, tests):
         except (KeyboardInterrupt, SystemExit):
             case.close()
             raise
+        except TestSkipped as e:
+            case.close()
+            skipped += 1
+            print(f"SKIP {test.name}: {e}", flush=True)
+            continue
         except Exception as e:
             error = e
         if error is not None:
@@ -874,7 +933,7 @@ def run_tests(session, tests):
             failed += 1
             print(f"FAIL {test.name}: {_reason(error)}", flush=True)
         log(f"{test.name}: {time.monotonic() - started:.1f} s")
-    print(f"{passed} passed, {failed} failed", flush=True)
+    print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""), flush=True)
     return failed
 
 

@@ -225,7 +225,7 @@ def test_the_sessions_end_during_a_run_shuts_down_once(case):
     with sounding(line, lambda n: f"$SDDBT,{n % 90 + 10}.0,f,{n % 27 + 3}.05,M,,F\r\n"):
         poll(lambda: len(sent_depths(case)) >= 10, 20, "depths flowing")
         # As a logoff would: the session ends with the program open.
-        case.session.wine.run(["wineboot", "--end-session"], timeout=60, check_rc=False)
+        case.session.wine.run(case.session.wine.command("wineboot", "--end-session"), timeout=60, check_rc=False)
         program.wait(30)
     got = calls(case)
     last_depth = max(i for i, c in enumerate(got) if c.startswith("kelSetDepth") and c != "kelSetDepth 0")
