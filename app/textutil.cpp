@@ -188,8 +188,9 @@ namespace {
 
 // The number of a non-empty field. Every byte but the number bytes turns into
 // a blank, so after stripping, the number can only be read from the first run
-// of number bytes.
-double GeneralFieldValue(std::string_view field, double def)
+// of number bytes. Out of line, so that the plain decimals that nearly every
+// field holds are read without a stack frame.
+[[gnu::noinline]] double GeneralFieldValue(std::string_view field, double def)
 {
     const auto first = std::find_if(field.begin(), field.end(), IsNumberByte);
     const auto last = std::find_if_not(first, field.end(), IsNumberByte);

@@ -26,18 +26,20 @@ struct SyncState {
     std::condition_variable callDone;  // workers wait here for their call
     std::condition_variable mainWake;  // the main thread waits here
     std::deque<PendingCall*> queue;
-    // The queue's length, written under the mutex with every push and pop
-    // and read without it, so that the main thread's check between messages
-    // takes no lock while nothing is pending. Read so, it can only lag behind
-    // a push that is just happening (the main thread alone pops, so it never
-    // shows a call that is gone). Every push is followed by its wake: the
-    // condition variable, whose wait takes the mutex, or the hook's posted
-    // message, whose queue is itself locked. Either orders the push before
-    // the main thread's next read, so relaxed loads and stores suffice.
-    std::atomic<std::size_t> pending{0};
     std::uint64_t generation = 0;      // bumped by every queued call and notification
     std::function<void()> wakeHook;
 };
+
+// The queue's length, written under the mutex with every push and pop and
+// read without it, so that the main thread's check between messages takes no
+// lock while nothing is pending. Read so, it can only lag behind a push that
+// is just happening (the main thread alone pops, so it never shows a call
+// that is gone). Every push is followed by its wake: the condition variable,
+// whose wait takes the mutex, or the hook's posted message, whose queue is
+// itself locked. Either orders the push before the main thread's next read,
+// so relaxed loads and stores suffice. Outside the state, so that reading it
+// needs no initialisation guard.
+std::atomic<std::size_t> pendingCalls{0};
 
 // Never destroyed: a worker may still be leaving Synchronize while static
 // destructors run at exit.
@@ -54,7 +56,7 @@ void Enqueue(SyncState& s, PendingCall* pending) {
     {
         std::lock_guard lock(s.mutex);
         s.queue.push_back(pending);
-        s.pending.store(s.queue.size(), std::memory_order_relaxed);
+        pendingCalls.store(s.queue.size(), std::memory_order_relaxed);
         ++s.generation;
         hook = s.wakeHook;
     }
@@ -119,7 +121,7 @@ namespace {
             if (s.queue.empty()) break;
             pending = s.queue.front();
             s.queue.pop_front();
-            s.pending.store(s.queue.size(), std::memory_order_relaxed);
+            pendingCalls.store(s.queue.size(), std::memory_order_relaxed);
         }
         if (pending->owned) {
             // Freed before the call runs its course, so that an exception
@@ -153,9 +155,8 @@ namespace {
 }  // namespace
 
 bool CheckSynchronize() {
-    SyncState& s = State();
-    if (s.pending.load(std::memory_order_relaxed) == 0 || !IsMainThread()) return false;
-    return RunPendingCalls(s);
+    if (pendingCalls.load(std::memory_order_relaxed) == 0 || !IsMainThread()) return false;
+    return RunPendingCalls(State());
 }
 
 bool WaitRunningSynchronize(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -26,7 +26,9 @@ void Show(ShownMessage::Kind kind, std::string text) {
 void SetModalLoopHook(std::function<void()> hook) { modalLoopHook = std::move(hook); }
 void SetProcessMessagesHook(std::function<void()> hook) { processMessagesHook = std::move(hook); }
 void RunProcessMessagesHook() {
-    if (auto hook = processMessagesHook) hook();  // a copy, so that the hook may replace itself
+    if (!processMessagesHook) return;
+    const auto hook = processMessagesHook;  // a copy, so that the hook may replace itself
+    hook();
 }
 
 }  // namespace vcl::native
