@@ -30,7 +30,7 @@ public:
     }
 
     double Value(int n, double def) const { return textutil::FieldValue(fields_[n], def); }
-    // As GetField gives it: blanks stripped, or `def` for an empty field.
+    // Blanks stripped, or `def` for an empty field.
     std::string_view Text(int n, std::string_view def) const
     {
         return fields_[n].empty() ? def : textutil::StripBoth(fields_[n]);

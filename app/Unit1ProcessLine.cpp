@@ -5,19 +5,12 @@
 #include "app/DepthDecoder.h"
 #include "app/Unit1.h"
 #include "app/textutil.h"
+#include "framework/ScopedFlag.h"
 #include "hostlink/kelapi.h"
 
 namespace unit1 {
 
 namespace {
-// Clears Processing on every way out, an error included.
-struct ProcessingGuard {
-    ProcessingGuard() { Processing = true; }
-    ~ProcessingGuard() { Processing = false; }
-    ProcessingGuard(const ProcessingGuard&) = delete;
-    ProcessingGuard& operator=(const ProcessingGuard&) = delete;
-};
-
 constexpr std::string_view kCaption = kProgramCaption;
 constexpr std::string_view kDepthIs = " - Depth = ";
 constexpr std::string_view kUnit = " m";
@@ -28,7 +21,7 @@ void TForm1::ProcessLine(const std::string& line) {
     if (Memo1->LineCount() > kMaxLogLines) Memo1->Clear();
     // A line that arrives while an outer call dispatches messages is logged only.
     if (Processing) return;
-    ProcessingGuard guard;
+    const vcl::ScopedFlag processing(Processing);
 
     const depth::SentenceKind kind = depth::ClassifySentence(line);
     if (kind != depth::SentenceKind::None) {

@@ -6,10 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <system_error>
 
-#include "framework/Classes.h"
 
 namespace textutil {
 
@@ -17,109 +15,10 @@ namespace {
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Bytes that survive the blanking step of GetFieldValue.
+// Bytes that survive the blanking step of a field's number.
 constexpr bool IsNumberByte(char c)
 {
     return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
-}
-
-enum class ParseStatus { Ok, Overflow };
-
-struct Parsed {
-    double value;
-    ParseStatus status;
-};
-
-// Reads the longest prefix of `s` of the form
-//   [+-] (digits [sep digits*] | sep digits) [(E|e) [+-] digits]
-// where sep is '.', or also ',' when `commaIsPoint`. "inf", "nan" and hex
-// never match, which std::from_chars alone would accept.
-Parsed ParsePrefix(std::string_view s, bool commaIsPoint)
-{
-    const auto isSep = [commaIsPoint](char c) { return c == '.' || (commaIsPoint && c == ','); };
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
-    const std::size_t start = i;
-
-    // Decimal order of the leading non-zero digit: tells an overflow from an
-    // underflow, which from_chars reports alike.
-    std::int64_t order = 0;
-    bool seenNonZero = false;
-    std::size_t intDigits = 0;
-    for (; i < s.size() && IsDigit(s[i]); ++i, ++intDigits) {
-        if (seenNonZero)
-            ++order;
-        else if (s[i] != '0')
-            seenNonZero = true;
-    }
-    std::size_t fracDigits = 0;
-    bool hasComma = false;
-    if (i < s.size() && isSep(s[i])) {
-        std::size_t j = i + 1;
-        std::int64_t fracOrder = -1;
-        for (; j < s.size() && IsDigit(s[j]); ++j, ++fracDigits) {
-            if (!seenNonZero) {
-                if (s[j] != '0') {
-                    seenNonZero = true;
-                    order = fracOrder;
-                }
-                --fracOrder;
-            }
-        }
-        if (intDigits > 0 || fracDigits > 0) {
-            hasComma = s[i] == ',';
-            i = j;
-        }
-    }
-    if (intDigits == 0 && fracDigits == 0)
-        return {0.0, ParseStatus::Ok};
-
-    if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-        std::size_t j = i + 1;
-        bool expNegative = false;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
-            expNegative = s[j] == '-';
-            ++j;
-        }
-        // Saturates far beyond the length of any text, which is the most
-        // that the digits' places can move the order against it.
-        constexpr std::int64_t kExponentLimit = 100'000'000'000'000'000;
-        std::int64_t exponent = 0;
-        const std::size_t expStart = j;
-        for (; j < s.size() && IsDigit(s[j]); ++j)
-            exponent = std::min<std::int64_t>(exponent * 10 + (s[j] - '0'), kExponentLimit);
-        if (j > expStart) {
-            order += expNegative ? -exponent : exponent;
-            i = j;
-        }
-    }
-
-    std::string_view number = s.substr(start, i - start);
-    std::array<char, 64> buffer;
-    std::string longCopy;
-    if (hasComma) {
-        if (number.size() <= buffer.size()) {
-            std::copy(number.begin(), number.end(), buffer.begin());
-            std::replace(buffer.begin(), buffer.begin() + number.size(), ',', '.');
-            number = std::string_view(buffer.data(), number.size());
-        } else {
-            longCopy.assign(number);
-            std::replace(longCopy.begin(), longCopy.end(), ',', '.');
-            number = longCopy;
-        }
-    }
-
-    double value = 0.0;
-    if (std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range) {
-        if (order >= 0)
-            return {0.0, ParseStatus::Overflow};
-        value = 0.0;
-    }
-    return {negative ? -value : value, ParseStatus::Ok};
 }
 
 // The decimal digits of a rounded non-zero magnitude: digits[0] is the
@@ -197,14 +96,6 @@ std::string FormatGeneral(bool negative, const Decimal& d)
 
 }  // namespace
 
-std::string ToUpper(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = UpperByte(c);
-    return out;
-}
-
 std::string_view StripLeading(std::string_view s)
 {
     const auto first = s.find_first_not_of(' ');
@@ -221,49 +112,102 @@ std::string_view StripBoth(std::string_view s) { return StripTrailing(StripLeadi
 
 bool IsBlank(std::string_view s) { return StripLeading(s).empty(); }
 
-namespace {
-
-// The raw text of field n, or false when the line has too few commas or the
-// field is empty.
-bool RawField(std::string_view s, int n, std::string_view& field)
+bool ReadNumber(std::string_view s, double& value)
 {
-    if (n < 1)
-        return false;
-    for (int count = 1; count < n; ++count) {
-        const auto comma = s.find(',');
-        if (comma == std::string_view::npos)
-            return false;
-        s.remove_prefix(comma + 1);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
     }
-    field = s.substr(0, s.find(','));
-    return !field.empty();
-}
+    const std::size_t start = i;
 
-}  // namespace
+    // Decimal order of the leading non-zero digit: tells an overflow from an
+    // underflow, which from_chars reports alike.
+    std::int64_t order = 0;
+    bool seenNonZero = false;
+    std::size_t intDigits = 0;
+    for (; i < s.size() && IsDigit(s[i]); ++i, ++intDigits) {
+        if (seenNonZero)
+            ++order;
+        else if (s[i] != '0')
+            seenNonZero = true;
+    }
+    std::size_t fracDigits = 0;
+    if (i < s.size() && s[i] == '.') {
+        std::size_t j = i + 1;
+        std::int64_t fracOrder = -1;
+        for (; j < s.size() && IsDigit(s[j]); ++j, ++fracDigits) {
+            if (!seenNonZero) {
+                if (s[j] != '0') {
+                    seenNonZero = true;
+                    order = fracOrder;
+                }
+                --fracOrder;
+            }
+        }
+        if (intDigits > 0 || fracDigits > 0)
+            i = j;
+    }
+    value = 0.0;
+    if (intDigits == 0 && fracDigits == 0)
+        return true;
 
-std::string_view GetField(std::string_view s, int n, std::string_view def)
-{
-    std::string_view field;
-    if (!RawField(s, n, field))
-        return def;
-    return StripBoth(field);
+    if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+        std::size_t j = i + 1;
+        bool expNegative = false;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
+            expNegative = s[j] == '-';
+            ++j;
+        }
+        // Saturates far beyond the length of any text, which is the most
+        // that the digits' places can move the order against it.
+        constexpr std::int64_t kExponentLimit = 100'000'000'000'000'000;
+        std::int64_t exponent = 0;
+        const std::size_t expStart = j;
+        for (; j < s.size() && IsDigit(s[j]); ++j)
+            exponent = std::min<std::int64_t>(exponent * 10 + (s[j] - '0'), kExponentLimit);
+        if (j > expStart) {
+            order += expNegative ? -exponent : exponent;
+            i = j;
+        }
+    }
+
+    if (std::from_chars(s.data() + start, s.data() + i, value).ec == std::errc::result_out_of_range) {
+        value = 0.0;
+        if (order >= 0)
+            return false;
+    }
+    if (negative)
+        value = -value;
+    return true;
 }
 
 namespace {
 
 // The number of a non-empty field. Every byte but the number bytes turns into
 // a blank, so after stripping, the number can only be read from the first run
-// of number bytes.
-double GeneralFieldValue(std::string_view field, double def)
+// of number bytes. Out of line, so that the plain decimals that nearly every
+// field holds are read without a stack frame.
+[[gnu::noinline]] double GeneralFieldValue(std::string_view field, double def)
 {
     const auto first = std::find_if(field.begin(), field.end(), IsNumberByte);
     const auto last = std::find_if_not(first, field.end(), IsNumberByte);
-    const Parsed parsed = ParsePrefix(std::string_view(first, last), false);
-    return parsed.status == ParseStatus::Overflow ? def : parsed.value;
+    double value;
+    return ReadNumber(std::string_view(first, last), value) ? value : def;
 }
 
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+constexpr auto kIntegerPowersOfTen = [] {
+    std::array<std::uint64_t, 19> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
 
 // An integer of at most 2^53 divided by a power of ten up to 10^22 is the
 // correctly rounded quotient of two exact doubles, the same double that
@@ -274,7 +218,7 @@ constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
 constexpr int kMaxPlainDigits = 19;  // still fits in 64 bits
 
 // Reads [+-] digits [. digits] from the first number byte of a field, as
-// ParsePrefix would; false where the general reading must decide: an
+// ReadNumber would; false where the general reading must decide: an
 // exponent, or digits that do not make an exact double.
 bool ReadPlainDecimal(std::string_view field, double& value)
 {
@@ -315,14 +259,6 @@ bool ReadPlainDecimal(std::string_view field, double& value)
 
 }  // namespace
 
-double GetFieldValue(std::string_view s, int n, double def)
-{
-    std::string_view field;
-    if (!RawField(s, n, field))
-        return def;
-    return GeneralFieldValue(field, def);
-}
-
 double FieldValue(std::string_view field, double def)
 {
     if (field.empty())
@@ -331,21 +267,6 @@ double FieldValue(std::string_view field, double def)
     if (kDoublesRoundOnce && ReadPlainDecimal(field, value))
         return value;
     return GeneralFieldValue(field, def);
-}
-
-std::string CommaToPoint(std::string_view s)
-{
-    std::string out(s);
-    std::replace(out.begin(), out.end(), ',', '.');
-    return out;
-}
-
-double ParseFloat(std::string_view s)
-{
-    const Parsed parsed = ParsePrefix(StripBoth(s), true);
-    if (parsed.status == ParseStatus::Overflow)
-        throw vcl::EOverflow("Floating point overflow");
-    return parsed.value;
 }
 
 std::string FormatFixed(int precision, int digits, double value)
@@ -400,19 +321,22 @@ char* WriteFixed(char* out, int precision, int digits, double value)
             const double fraction = scaled - double(rounded);
             if (std::fabs(fraction - 0.5) > kTieMargin) {
                 rounded += fraction > 0.5;
-                char text[kMaxFixedText];
-                char* first = std::end(text);
-                const bool minus = std::signbit(value) && rounded != 0;
+                if (std::signbit(value) && rounded != 0)
+                    *out++ = '-';
+                // Written in place from the back, once the length is known.
+                int places = digits > 0 ? digits + 2 : 1;
+                for (std::uint64_t rest = rounded / kIntegerPowersOfTen[digits]; rest >= 10; rest /= 10)
+                    ++places;
+                char* const end = out + places;
+                char* p = end;
                 for (int k = 0; k < digits; ++k, rounded /= 10)
-                    *--first = char('0' + rounded % 10);
+                    *--p = char('0' + rounded % 10);
                 if (digits > 0)
-                    *--first = '.';
+                    *--p = '.';
                 do
-                    *--first = char('0' + rounded % 10);
+                    *--p = char('0' + rounded % 10);
                 while ((rounded /= 10) != 0);
-                if (minus)
-                    *--first = '-';
-                return std::copy(first, std::end(text), out);
+                return end;
             }
         }
     }

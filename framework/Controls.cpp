@@ -45,10 +45,10 @@ void TControl::SetVisible(bool visible) {
     if (peer_) peer_->VisibleChanged();
 }
 
-TFontSpec TControl::EffectiveFont() const {
+TFontDesc TControl::EffectiveFont() const {
     for (const TControl* c = this; c; c = c->parent_)
         if (c->font_) return *c->font_;
-    return TFontSpec{"MS Sans Serif", 11};
+    return TFontDesc{"MS Sans Serif", 11};
 }
 
 void TControl::SetText(std::string_view text) {
@@ -179,13 +179,20 @@ void TPageControl::SetActivePage(TTabSheet* page) {
     for (TTabSheet* p : Pages()) p->SetVisible(p == page);
 }
 
+std::string_view TMemo::Line(int index) const {
+    const std::size_t begin = index == 0 ? 0 : lineEnds_[index - 1];
+    return std::string_view(lineText_).substr(begin, lineEnds_[index] - begin);
+}
+
 void TMemo::Append(const std::string& line) {
-    lines_.push_back(line);
+    lineText_ += line;
+    lineEnds_.push_back(lineText_.size());
     if (Peer()) Peer()->LineAppended(line);
 }
 
 void TMemo::Clear() {
-    lines_.clear();
+    lineText_.clear();
+    lineEnds_.clear();
     if (Peer()) Peer()->LinesCleared();
 }
 

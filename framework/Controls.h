@@ -22,7 +22,7 @@ struct TAnchors {
     bool Left = true, Top = true, Right = false, Bottom = false;
 };
 
-struct TFontSpec {
+struct TFontDesc {
     std::string Name;
     int Height = 11;  // character height in pixels at 96 pixels per inch
 };
@@ -83,9 +83,9 @@ public:
     void SetControlId(int id) { controlId_ = id; }
 
     // The control's own font, or none to use its parent's.
-    const std::optional<TFontSpec>& OwnFont() const { return font_; }
-    void SetFont(TFontSpec font) { font_ = std::move(font); }
-    TFontSpec EffectiveFont() const;
+    const std::optional<TFontDesc>& OwnFont() const { return font_; }
+    void SetFont(TFontDesc font) { font_ = std::move(font); }
+    TFontDesc EffectiveFont() const;
 
     // Text of an edit, caption of a label, button, page or form.
     const std::string& Text() const { return text_; }
@@ -126,7 +126,7 @@ private:
     int tabOrder_ = -1;
     bool tabStop_ = false;
     int controlId_ = 0;
-    std::optional<TFontSpec> font_;
+    std::optional<TFontDesc> font_;
     std::string text_;
     bool settingText_ = false;  // while SetText hands the text to the peer
     std::unique_ptr<ControlPeer> peer_;
@@ -211,7 +211,9 @@ public:
 
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
-// Multi-line text: the lines are held here, the window mirrors them.
+// Multi-line text: the lines are held here, the window mirrors them. They
+// lie end to end in one buffer that Clear empties but keeps, so that a log
+// which fills up and starts again allocates nothing per line.
 class TMemo : public TControl {
 public:
     using TControl::TControl;
@@ -219,13 +221,15 @@ public:
     bool WordWrap = true;
     TScrollStyle ScrollBars = TScrollStyle::ssNone;
 
-    int LineCount() const { return static_cast<int>(lines_.size()); }
-    const std::vector<std::string>& Lines() const { return lines_; }
+    int LineCount() const { return static_cast<int>(lineEnds_.size()); }
+    // Valid until the next Append or Clear.
+    std::string_view Line(int index) const;
     void Append(const std::string& line);
     void Clear();
 
 private:
-    std::vector<std::string> lines_;
+    std::string lineText_;
+    std::vector<std::size_t> lineEnds_;  // offset in lineText_ after each line
 };
 
 class TButton : public TControl {

@@ -3,10 +3,8 @@
 // so a NUL from outside (a serial line carries any byte) would cut off what
 // follows it; it is shown as a stand-in instead. The models keep the bytes as
 // they are.
-#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vcl {
 
@@ -15,9 +13,20 @@ namespace vcl {
 inline constexpr char kNulStandIn = '?';
 
 std::string ShownText(std::string_view text);
+// Appends `text` as shown.
+void AppendShown(std::string& out, std::string_view text);
 
-// Lines from `first` on, as a multi-line edit takes them: each line after the
-// list's first begins with CR LF.
-std::string ShownLines(const std::vector<std::string>& lines, std::size_t first);
+// Lines `first` to `count` - 1 of a list whose line i is lineAt(i), as a
+// multi-line edit takes them: each line after the list's first begins with
+// CR LF.
+template <class LineAt>
+std::string ShownLines(int first, int count, LineAt lineAt) {
+    std::string text;
+    for (int i = first; i < count; ++i) {
+        if (i > 0) text += "\r\n";
+        AppendShown(text, lineAt(i));
+    }
+    return text;
+}
 
 }  // namespace vcl

@@ -30,6 +30,17 @@ struct SyncState {
     std::function<void()> wakeHook;
 };
 
+// The queue's length, written under the mutex with every push and pop and
+// read without it, so that the main thread's check between messages takes no
+// lock while nothing is pending. Read so, it can only lag behind a push that
+// is just happening (the main thread alone pops, so it never shows a call
+// that is gone). Every push is followed by its wake: the condition variable,
+// whose wait takes the mutex, or the hook's posted message, whose queue is
+// itself locked. Either orders the push before the main thread's next read,
+// so relaxed loads and stores suffice. Outside the state, so that reading it
+// needs no initialisation guard.
+std::atomic<std::size_t> pendingCalls{0};
+
 // Never destroyed: a worker may still be leaving Synchronize while static
 // destructors run at exit.
 SyncState& State() {
@@ -38,6 +49,20 @@ SyncState& State() {
 }
 
 std::atomic<std::thread::id> mainThread{};
+
+// Puts a call at the end of the queue and wakes the main thread.
+void Enqueue(SyncState& s, PendingCall* pending) {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(s.mutex);
+        s.queue.push_back(pending);
+        pendingCalls.store(s.queue.size(), std::memory_order_relaxed);
+        ++s.generation;
+        hook = s.wakeHook;
+    }
+    s.mainWake.notify_all();
+    if (hook) hook();
+}
 
 }  // namespace
 
@@ -63,15 +88,7 @@ void Synchronize(const std::function<void()>& call) {
     }
     SyncState& s = State();
     PendingCall pending{&call, nullptr, false, nullptr};
-    std::function<void()> hook;
-    {
-        std::lock_guard lock(s.mutex);
-        s.queue.push_back(&pending);
-        ++s.generation;
-        hook = s.wakeHook;
-    }
-    s.mainWake.notify_all();
-    if (hook) hook();
+    Enqueue(s, &pending);
     {
         std::unique_lock lock(s.mutex);
         s.callDone.wait(lock, [&] { return pending.done; });
@@ -82,21 +99,13 @@ void Synchronize(const std::function<void()>& call) {
 void Queue(std::function<void()> call) {
     SyncState& s = State();
     auto owned = std::make_unique<std::function<void()>>(std::move(call));
-    auto* pending = new PendingCall{owned.get(), nullptr, false, std::move(owned)};
-    std::function<void()> hook;
-    {
-        std::lock_guard lock(s.mutex);
-        s.queue.push_back(pending);
-        ++s.generation;
-        hook = s.wakeHook;
-    }
-    s.mainWake.notify_all();
-    if (hook) hook();
+    Enqueue(s, new PendingCall{owned.get(), nullptr, false, std::move(owned)});
 }
 
-bool CheckSynchronize() {
-    if (!IsMainThread()) return false;
-    SyncState& s = State();
+namespace {
+
+// Out of line, so that the check while nothing is pending needs no stack frame.
+[[gnu::noinline]] bool RunPendingCalls(SyncState& s) {
     std::size_t budget;
     {
         std::lock_guard lock(s.mutex);
@@ -112,6 +121,7 @@ bool CheckSynchronize() {
             if (s.queue.empty()) break;
             pending = s.queue.front();
             s.queue.pop_front();
+            pendingCalls.store(s.queue.size(), std::memory_order_relaxed);
         }
         if (pending->owned) {
             // Freed before the call runs its course, so that an exception
@@ -140,6 +150,13 @@ bool CheckSynchronize() {
         ran = true;
     }
     return ran;
+}
+
+}  // namespace
+
+bool CheckSynchronize() {
+    if (pendingCalls.load(std::memory_order_relaxed) == 0 || !IsMainThread()) return false;
+    return RunPendingCalls(State());
 }
 
 bool WaitRunningSynchronize(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

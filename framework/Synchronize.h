@@ -30,7 +30,8 @@ void Synchronize(const std::function<void()>& call);
 // leaves that CheckSynchronize, after which the remaining calls stay queued.
 void Queue(std::function<void()> call);
 
-// Runs every pending call; true when at least one ran.
+// Runs every pending call; true when at least one ran. Takes no lock when
+// none is pending, so that it may run between every two messages.
 bool CheckSynchronize();
 
 // Waits on the main thread until `done` holds or the time-out passes, running

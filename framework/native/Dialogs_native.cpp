@@ -11,27 +11,24 @@ std::vector<ShownMessage>& ShownMessages() {
 }
 
 namespace {
-std::function<void()>& ModalLoopHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-std::function<void()>& ProcessMessagesHook() {
-    static std::function<void()> hook;
-    return hook;
-}
+// Set by tests only; empty in every other run.
+std::function<void()> modalLoopHook;
+std::function<void()> processMessagesHook;
 
 void Show(ShownMessage::Kind kind, std::string text) {
     ShownMessages().push_back({kind, std::move(text), Application->Title()});
     // A real box pumps messages while it is open.
     CheckSynchronize();
-    if (auto hook = ModalLoopHook()) hook();
+    if (auto hook = modalLoopHook) hook();
 }
 }  // namespace
 
-void SetModalLoopHook(std::function<void()> hook) { ModalLoopHook() = std::move(hook); }
-void SetProcessMessagesHook(std::function<void()> hook) { ProcessMessagesHook() = std::move(hook); }
+void SetModalLoopHook(std::function<void()> hook) { modalLoopHook = std::move(hook); }
+void SetProcessMessagesHook(std::function<void()> hook) { processMessagesHook = std::move(hook); }
 void RunProcessMessagesHook() {
-    if (auto hook = ProcessMessagesHook()) hook();
+    if (!processMessagesHook) return;
+    const auto hook = processMessagesHook;  // a copy, so that the hook may replace itself
+    hook();
 }
 
 }  // namespace vcl::native

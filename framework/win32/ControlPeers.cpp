@@ -74,8 +74,8 @@ public:
     MemoPeer(TMemo& memo, HWND window) : WindowPeer(memo, window), memo_(memo) {
         // Without this the edit stops taking text at 30,000 characters.
         SendMessageA(window, EM_SETLIMITTEXT, 0, 0);
-        SetWindowTextA(window, ShownLines(memo.Lines(), 0).c_str());
-        shown_ = memo.Lines().size();
+        SetWindowTextA(window, ShownLines(0, memo.LineCount(), [&memo](int i) { return memo.Line(i); }).c_str());
+        shown_ = memo.LineCount();
     }
 
     // The window holds the lines; the memo's Text is not shown separately.
@@ -89,8 +89,7 @@ public:
         ShowLater(*this);
     }
     void Show() override {
-        const std::vector<std::string>& lines = memo_.Lines();
-        const std::string text = ShownLines(lines, shown_);
+        const std::string text = ShownLines(shown_, memo_.LineCount(), [this](int i) { return memo_.Line(i); });
         if (std::exchange(cleared_, false)) {
             SetWindowTextA(Handle(), text.c_str());
         } else if (!text.empty()) {
@@ -98,7 +97,7 @@ public:
             SendMessageA(Handle(), EM_SETSEL, end, end);
             SendMessageA(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
         }
-        shown_ = lines.size();
+        shown_ = memo_.LineCount();
     }
 
     // A read-only edit asks for the static colours; the log stays white.
@@ -111,7 +110,7 @@ public:
 
 private:
     TMemo& memo_;
-    std::size_t shown_;     // the model's lines that the window holds
+    int shown_;             // the model's lines that the window holds
     bool cleared_ = false;  // the window's text is to be replaced whole
 };
 

@@ -2,28 +2,10 @@
 
 #include <windows.h>
 
+#include "framework/win32/WinHandles.h"
+
 namespace vcl {
 namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    HANDLE Get() const { return h_; }
-    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    bool Close() {
-        if (h_ == INVALID_HANDLE_VALUE) return true;
-        const bool ok = CloseHandle(h_) != 0;
-        h_ = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-
-private:
-    HANDLE h_;
-};
 
 // Deletes the file at `path` when it leaves scope, unless released.
 class DeleteOnExit {
@@ -76,8 +58,8 @@ bool ReplaceFileContent(const std::string& targetPath, std::string_view content)
         return false;
     DeleteOnExit guard(tempName);
 
-    FileHandle file(CreateFileA(tempName, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+    win32::UniqueFile file(CreateFileA(tempName, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                       nullptr));
     if (!file.Valid()) return false;
     if (!WriteAll(file.Get(), content) || !FlushFileBuffers(file.Get()) || !file.Close()) return false;
     if (!MoveFileExA(tempName, targetPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

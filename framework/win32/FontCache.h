@@ -14,7 +14,7 @@ namespace vcl::win32 {
 
 class FontCache {
 public:
-    HFONT Get(const TFontSpec& spec);
+    HFONT Get(const TFontDesc& font);
 
 private:
     std::map<std::pair<std::string, int>, UniqueFont> fonts_;

@@ -12,6 +12,7 @@
 #include "framework/win32/ControlPeers.h"
 #include "framework/win32/DeferredDisplay.h"
 #include "framework/win32/FormWindow.h"
+#include "framework/win32/ModuleFile.h"
 #include "framework/win32/WinHandles.h"
 
 namespace vcl {
@@ -48,18 +49,6 @@ HWND CreateApplicationWindow() {
     return CreateWindowExA(0, kApplicationClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
 }
 
-std::string ModuleFileName() {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 // The file name without directory and extension.
 std::string FileTitle(const std::string& path) {
     const auto slash = path.find_last_of("\\/:");
@@ -91,7 +80,7 @@ void Dispatch(MSG& message) {
 
 void TApplication::Initialize() {
     SetMainThread();
-    exeName_ = ModuleFileName();
+    exeName_ = win32::ModuleFileName(nullptr);
     if (title_.empty()) title_ = FileTitle(exeName_);
     Screen->Width = GetSystemMetrics(SM_CXSCREEN);
     Screen->Height = GetSystemMetrics(SM_CYSCREEN);

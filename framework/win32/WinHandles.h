@@ -90,19 +90,52 @@ private:
     HDC dc_;
 };
 
-// A library loaded for the routine that needs it.
+// A loaded library, freed with its owner: held by the routine that needs it,
+// or moved to where it must stay loaded.
 class LoadedModule {
 public:
+    LoadedModule() = default;
+    explicit LoadedModule(HMODULE module) : module_(module) {}
     explicit LoadedModule(const char* name) : module_(LoadLibraryA(name)) {}
-    ~LoadedModule() {
-        if (module_) FreeLibrary(module_);
+    ~LoadedModule() { Reset(); }
+    LoadedModule(LoadedModule&& other) noexcept : module_(std::exchange(other.module_, nullptr)) {}
+    LoadedModule& operator=(LoadedModule&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            module_ = std::exchange(other.module_, nullptr);
+        }
+        return *this;
     }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
     HMODULE Get() const { return module_; }
 
 private:
-    HMODULE module_;
+    void Reset() {
+        if (module_) FreeLibrary(std::exchange(module_, nullptr));
+    }
+
+    HMODULE module_ = nullptr;
+};
+
+// A file handle, closed with its owner; empty at INVALID_HANDLE_VALUE.
+// Close tells whether the system took the file's last writes.
+class UniqueFile {
+public:
+    explicit UniqueFile(HANDLE file = INVALID_HANDLE_VALUE) : file_(file) {}
+    ~UniqueFile() { Close(); }
+    UniqueFile(UniqueFile&& other) noexcept : file_(std::exchange(other.file_, INVALID_HANDLE_VALUE)) {}
+    UniqueFile& operator=(UniqueFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            file_ = std::exchange(other.file_, INVALID_HANDLE_VALUE);
+        }
+        return *this;
+    }
+    HANDLE Get() const { return file_; }
+    bool Valid() const { return file_ != INVALID_HANDLE_VALUE; }
+    bool Close() { return !Valid() || CloseHandle(std::exchange(file_, INVALID_HANDLE_VALUE)) != 0; }
+
+private:
+    HANDLE file_;
 };
 
 // A GDI object selected into a DC, selected back out when the guard leaves scope.

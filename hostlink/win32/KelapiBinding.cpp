@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "framework/win32/ModuleFile.h"
+#include "framework/win32/WinHandles.h"
 #include "hostlink/kelapi.h"
 
 namespace hostlink {
@@ -12,50 +14,9 @@ namespace {
 
 constexpr char kLibraryName[] = "kelapi.dll";
 
-class LoadedLibrary {
-public:
-    LoadedLibrary() = default;
-    explicit LoadedLibrary(HMODULE module) : module_(module) {}
-    LoadedLibrary(LoadedLibrary&& other) noexcept : module_(std::exchange(other.module_, nullptr)) {}
-    LoadedLibrary& operator=(LoadedLibrary&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            module_ = std::exchange(other.module_, nullptr);
-        }
-        return *this;
-    }
-    LoadedLibrary(const LoadedLibrary&) = delete;
-    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-    ~LoadedLibrary() { Reset(); }
-
-    HMODULE Get() const { return module_; }
-
-private:
-    void Reset() {
-        if (module_) FreeLibrary(std::exchange(module_, nullptr));
-    }
-
-    HMODULE module_ = nullptr;
-};
-
 // Freed during static destruction, after Run has destroyed the form and made
 // its last host calls.
-LoadedLibrary kelapiModule;
-
-std::string ExecutableDirectory() {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const auto slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+vcl::win32::LoadedModule kelapiModule;
 
 std::string SystemDirectory() {
     char buffer[MAX_PATH];
@@ -71,7 +32,7 @@ bool IsFile(const std::string& path) {
 
 // The first existing copy in the allowed places, or empty.
 std::string FindLibrary() {
-    for (const std::string& directory : {ExecutableDirectory(), SystemDirectory()}) {
+    for (const std::string& directory : {vcl::win32::ModuleDirectory(nullptr), SystemDirectory()}) {
         if (directory.empty()) continue;
         std::string path = directory + kLibraryName;
         if (IsFile(path)) return path;
@@ -111,7 +72,7 @@ std::optional<std::string> BindKelApi() {
     if (path.empty()) return std::string("The program can't start because ") + kLibraryName + " was not found.";
 
     // The altered search path makes the library's dependencies resolve from its own directory.
-    LoadedLibrary library(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    vcl::win32::LoadedModule library(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!library.Get()) {
         const DWORD error = GetLastError();
         return "The program can't start because " + path + " could not be loaded (error " +

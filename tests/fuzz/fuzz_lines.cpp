@@ -17,6 +17,7 @@
 #include "tests/fuzz/fuzz_form.h"
 #include "tests/native/support/commport_fixture.h"
 #include "tests/native/support/depth_reference.h"
+#include "tests/native/support/memo_lines.h"
 
 using namespace commport;
 
@@ -62,7 +63,7 @@ Outcome Run(Deliver deliver, const std::function<void()>& atDispatch) {
     testsupport::HostRecorder& host = fuzzsupport::Host();
     Outcome out;
     const auto harvest = [&] {
-        const auto& logged = form.Memo1->Lines();
+        const auto logged = testsupport::MemoLines(*form.Memo1);
         out.lines.insert(out.lines.end(), logged.begin(), logged.end());
         form.Memo1->Clear();
     };

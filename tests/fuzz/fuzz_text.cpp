@@ -23,6 +23,8 @@
 #include "framework/Classes.h"
 #include "tests/fuzz/fuzz_form.h"
 #include "tests/native/support/depth_reference.h"
+#include "tests/native/support/memo_lines.h"
+#include "tests/native/support/text_reference.h"
 
 using depth::SentenceKind;
 using fuzzsupport::Fail;
@@ -44,7 +46,7 @@ std::string_view RawField(std::string_view line, int n) {
 
 double FieldOf(std::string_view line, int n) {
     try {
-        return textutil::GetFieldValue(line, n, kDefault);
+        return testsupport::GetFieldValue(line, n, kDefault);
     } catch (...) {
         Fail("GetFieldValue raised");
     }
@@ -67,7 +69,7 @@ void CheckFields(std::string_view line) {
             if (!IsNumberByte(c)) c = ' ';
         double expected;
         try {
-            expected = textutil::ParseFloat(textutil::StripBoth(blanked));
+            expected = testsupport::ParseFloat(textutil::StripBoth(blanked));
         } catch (const vcl::EOverflow&) {
             expected = kDefault;
         }
@@ -83,13 +85,13 @@ void CheckParseFloat(std::string_view line) {
     bool overflow = false;
     double value = 0;
     try {
-        value = textutil::ParseFloat(line);
+        value = testsupport::ParseFloat(line);
     } catch (const vcl::EOverflow&) {
         overflow = true;
     } catch (...) {
         Fail("ParseFloat raised something other than an overflow");
     }
-    const std::string text = textutil::CommaToPoint(textutil::StripBoth(line));
+    const std::string text = testsupport::CommaToPoint(textutil::StripBoth(line));
     if (text.empty() || !std::all_of(text.begin(), text.end(), IsNumberByte)) return;
     errno = 0;
     char* end = nullptr;
@@ -190,7 +192,7 @@ void CheckDecoding(const std::string& line, std::vector<double>& values) {
     const std::string caption = form.Caption();
     form.Memo1->Clear();  // the 1000-line rule is not at stake here
     form.ProcessLine(line);
-    if (form.Memo1->Lines().empty() || form.Memo1->Lines().back() != line) Fail("line not logged");
+    if (form.Memo1->LineCount() == 0 || testsupport::LastLine(*form.Memo1) != line) Fail("line not logged");
 
     const SentenceKind kind = testsupport::ReferenceKind(line);
     if (depth::ClassifySentence(line) != kind) Fail("sentence type");
@@ -229,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckParseFloat(line);
     for (int n : {2, 4}) values.push_back(FieldOf(line, n));
     try {
-        values.push_back(textutil::ParseFloat(line));
+        values.push_back(testsupport::ParseFloat(line));
     } catch (const vcl::EOverflow&) {
     }
     if (size >= sizeof(double)) {

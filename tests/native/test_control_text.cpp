@@ -63,7 +63,7 @@ TEST(ControlText, TextForAWindowKeepsEverythingAfterANul) {
 
     const std::vector<std::string> lines{"first", "$SDDPT,4.5\0,0.3"s, "", "after"};
     struct Case {
-        std::size_t first;
+        int first;
         std::string text;
     } cases[] = {
         {0, "first\r\n$SDDPT,4.5?,0.3\r\n\r\nafter"},
@@ -72,7 +72,8 @@ TEST(ControlText, TextForAWindowKeepsEverythingAfterANul) {
         {4, ""},
     };
     for (const Case& c : cases) {
-        const std::string text = vcl::ShownLines(lines, c.first);
+        const std::string text =
+            vcl::ShownLines(c.first, int(lines.size()), [&lines](int i) { return std::string_view(lines[i]); });
         EXPECT_EQ(text, c.text) << "from line " << c.first;
         EXPECT_EQ(std::string(text.c_str()), text) << "from line " << c.first << ": a C string would cut it";
     }

@@ -14,6 +14,7 @@
 #include "app/textutil.h"
 #include "tests/native/support/depth_reference.h"
 #include "tests/native/support/sentence_corpus.h"
+#include "tests/native/support/text_reference.h"
 
 using depth::SentenceKind;
 using testsupport::Bits;
@@ -49,7 +50,7 @@ std::string Mismatch(const std::string& line)
     if (depth::ClassifySentence(line) != kind)
         return "sentence type";
     for (int n = kFirstFieldCompared; n <= kLastFieldCompared; ++n)
-        if (Bits(textutil::FieldValue(RawField(line, n), -777)) != Bits(textutil::GetFieldValue(line, n, -777)))
+        if (Bits(textutil::FieldValue(RawField(line, n), -777)) != Bits(testsupport::GetFieldValue(line, n, -777)))
             return "value of field " + std::to_string(n);
     if (kind == SentenceKind::None)
         return {};
@@ -103,7 +104,7 @@ TEST(FastPaths, FieldValueAgreesAtTheEdgesOfTheDirectReading)
                             "1E999", "-777"};
     for (const char* field : fields) {
         SCOPED_TRACE(std::string("field \"") + field + "\"");
-        EXPECT_EQ(Bits(textutil::GetFieldValue(std::string("$X,") + field, 2, -777)),
+        EXPECT_EQ(Bits(testsupport::GetFieldValue(std::string("$X,") + field, 2, -777)),
                   Bits(textutil::FieldValue(field, -777)));
     }
     EXPECT_EQ(-777, textutil::FieldValue("", -777));

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "framework/Classes.h"
+#include "tests/native/support/text_reference.h"
 
+using namespace testsupport;
 using namespace textutil;
 
 namespace {
@@ -116,9 +118,9 @@ TEST(TextUtilGetFieldValue, BlanksForeignBytesAndFallsBackOnMissingEmptyOrOverfl
     }
 }
 
-// GetFieldValue reads the number without copying the field; it must agree
+// FieldValue reads the number without copying the field; it must agree
 // with blanking the field and handing it to ParseFloat.
-TEST(TextUtilGetFieldValue, AgreesWithParseFloatOfTheBlankedField)
+TEST(TextUtilFieldValue, AgreesWithParseFloatOfTheBlankedField)
 {
     const char* fields[] = {"a1.5b2", "*3", " -2e3x", "1e5e", "..5", "+-3", "\xFF" "7.25\xFF", "E5", "4 .5",
                             "1e+", "-.5e-1z", "0.000e999", "12e-9999", "9e00000000000000000000000000030"};
@@ -128,7 +130,7 @@ TEST(TextUtilGetFieldValue, AgreesWithParseFloatOfTheBlankedField)
         for (char& ch : blanked)
             if (std::string_view("+-.0123456789Ee").find(ch) == std::string_view::npos)
                 ch = ' ';
-        EXPECT_EQ(ParseFloat(StripBoth(blanked)), GetFieldValue(std::string("$X,") + f, 2, -777));
+        EXPECT_EQ(ParseFloat(StripBoth(blanked)), FieldValue(f, -777));
     }
 }
 
@@ -229,10 +231,10 @@ TEST(TextUtilParseFloat, OverflowOrUnderflowFollowsTheValueNotTheTextLength)
                      c.text.substr(c.text.size() - 12));
         if (c.overflow) {
             EXPECT_THROW(ParseFloat(c.text), vcl::EOverflow);
-            EXPECT_EQ(-777, GetFieldValue("$X," + c.text, 2, -777));
+            EXPECT_EQ(-777, FieldValue(c.text, -777));
         } else {
             EXPECT_EQ(c.value, ParseFloat(c.text));
-            EXPECT_EQ(c.value, GetFieldValue("$X," + c.text, 2, -777));
+            EXPECT_EQ(c.value, FieldValue(c.text, -777));
         }
     }
 }

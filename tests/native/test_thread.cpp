@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -15,6 +18,7 @@
 #include "framework/Thread.h"
 #include "framework/native/NativeThreads.h"
 #include "framework/native/NativeUi.h"
+#include "tests/native/support/watchdog.h"
 
 using namespace std::chrono_literals;
 
@@ -205,6 +209,47 @@ TEST_F(ThreadTest, WaitRunningSynchronizeTimesOutOrWakesOnNotify) {
     EXPECT_TRUE(vcl::WaitRunningSynchronize([&] { return flag.load(); }, 60s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "not woken by the notification";
     other.join();
+}
+
+// The main thread as the window build runs it: asleep until the wake hook
+// posts, then one check without a lock. A check that missed the call whose
+// post woke it would leave that call's worker blocked for good.
+TEST_F(ThreadTest, EveryPostedWakeFindsTheCallQueuedBeforeIt) {
+    testsupport::Watchdog watchdog(120s);
+    std::mutex mutex;
+    std::condition_variable posted;
+    int messages = 0;
+    vcl::SetSynchronizeWakeHook([&] {
+        {
+            std::lock_guard lock(mutex);
+            ++messages;
+        }
+        posted.notify_one();
+    });
+    constexpr int kWorkers = 3;
+    constexpr int kRounds = 2000;
+    std::atomic<int> ran{0};
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.push_back(std::make_unique<Worker>([&](Worker& self) {
+            for (int i = 0; i < kRounds; ++i) {
+                self.Synchronize([&] { ++ran; });
+                vcl::Queue([&] { ++ran; });
+            }
+        }));
+        workers.back()->Resume();
+    }
+    while (ran.load() < kWorkers * kRounds * 2) {
+        {
+            std::unique_lock lock(mutex);
+            posted.wait(lock, [&] { return messages > 0; });
+            --messages;
+        }
+        vcl::CheckSynchronize();
+    }
+    for (auto& worker : workers) worker->WaitFor();
+    vcl::SetSynchronizeWakeHook(nullptr);
+    EXPECT_FALSE(vcl::CheckSynchronize()) << "a call left behind or counted twice";
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "framework/native/NativeUi.h"
 #include "tests/native/support/depth_reference.h"
 #include "tests/native/support/form_fixture.h"
+#include "tests/native/support/memo_lines.h"
 #include "tests/native/support/sentence_corpus.h"
 
 using testsupport::FormFixture;
@@ -49,7 +51,7 @@ TEST_F(ProcessLineTest, DecodesSendsAndShows) {
         f.ProcessLine(c.line);
         ++logged;
         ASSERT_EQ(f.Memo1->LineCount(), logged);
-        EXPECT_EQ(f.Memo1->Lines().back(), c.line);
+        EXPECT_EQ(testsupport::LastLine(*f.Memo1), c.line);
         EXPECT_FALSE(unit1::Processing);
         if (c.sends) {
             ASSERT_EQ(host.depths.size(), 1u);
@@ -80,7 +82,7 @@ TEST_F(ProcessLineTest, SendsAndShowsWhatTheGeneralRoutinesGive) {
         host.calls.clear();
         f.ProcessLine(line);
         const depth::SentenceKind kind = testsupport::ReferenceKind(line);
-        bool agrees = f.Memo1->LineCount() == 0 || f.Memo1->Lines().back() == line;
+        bool agrees = f.Memo1->LineCount() == 0 || testsupport::LastLine(*f.Memo1) == line;
         if (kind == depth::SentenceKind::None) {
             agrees = agrees && host.depths.empty() && f.Caption() == captionBefore && f.Edit1->Text() == editBefore;
         } else {
@@ -103,7 +105,11 @@ TEST_F(ProcessLineTest, LogHoldsAThousandLinesThenStartsAgain) {
     EXPECT_EQ(f.Memo1->LineCount(), 0) << "the line that overflows the log goes too";
     f.ProcessLine("next");
     ASSERT_EQ(f.Memo1->LineCount(), 1);
-    EXPECT_EQ(f.Memo1->Lines()[0], "next");
+    EXPECT_EQ(f.Memo1->Line(0), "next");
+    // The second filling writes over the storage of the first.
+    for (int i = 1; i < 1000; ++i) f.ProcessLine("line " + std::to_string(i));
+    ASSERT_EQ(f.Memo1->LineCount(), 1000);
+    for (int i = 1; i < 1000; ++i) ASSERT_EQ(f.Memo1->Line(i), "line " + std::to_string(i));
 }
 
 TEST_F(ProcessLineTest, LineArrivingDuringDispatchIsLoggedButNotDecoded) {

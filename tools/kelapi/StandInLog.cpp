@@ -1,27 +1,12 @@
 #include "tools/kelapi/StandInLog.h"
 
 #include <charconv>
-#include <utility>
+
+#include "framework/win32/ModuleFile.h"
+#include "framework/win32/WinHandles.h"
 
 namespace kelstandin {
 namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-    FileHandle& operator=(FileHandle&& other) noexcept {
-        std::swap(handle_, other.handle_);
-        return *this;
-    }
-    ~FileHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 class ExclusiveLock {
 public:
@@ -56,18 +41,7 @@ std::string FormatExact(double value) {
 }
 
 std::string PathBesideModule(HMODULE module, const char* fileName) {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameA(module, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return fileName;
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const auto slash = path.find_last_of("\\/");
-    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + fileName;
+    return vcl::win32::ModuleDirectory(module) + fileName;
 }
 
 void AppendLogLine(const std::string& path, std::uint64_t microseconds, std::string_view text) {
@@ -81,15 +55,15 @@ void AppendLogLine(const std::string& path, std::uint64_t microseconds, std::str
     // to readers at once. Append access makes every write land at the
     // current end, whoever else appends.
     static std::string openPath;
-    static FileHandle file(INVALID_HANDLE_VALUE);
+    static vcl::win32::UniqueFile file;
     ExclusiveLock guard(logLock);
-    if (file.Get() == INVALID_HANDLE_VALUE || openPath != path) {
-        file = FileHandle(CreateFileA(path.c_str(), FILE_APPEND_DATA,
+    if (!file.Valid() || openPath != path) {
+        file = vcl::win32::UniqueFile(CreateFileA(path.c_str(), FILE_APPEND_DATA,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         openPath = path;
     }
-    if (file.Get() == INVALID_HANDLE_VALUE) return;
+    if (!file.Valid()) return;
     DWORD written = 0;
     WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

@@ -635,7 +635,8 @@ int cmdResources(const Args& a) {
     }
     line("Fixed " + fixedVersion(path));
 
-    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const vcl::win32::LoadedModule loaded(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    const HMODULE module = loaded.Get();
     if (!module) return notFound(path);
     if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
         const char* text = static_cast<const char*>(LockResource(LoadResource(module, found)));
@@ -653,7 +654,6 @@ int cmdResources(const Args& a) {
         }
         line(sizes);
     }
-    FreeLibrary(module);
     return kOk;
 }
 

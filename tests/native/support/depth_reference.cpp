@@ -1,6 +1,7 @@
 #include "tests/native/support/depth_reference.h"
 
 #include "app/textutil.h"
+#include "tests/native/support/text_reference.h"
 
 namespace testsupport {
 

@@ -7,6 +7,7 @@
 #include "framework/Forms.h"
 #include "framework/Synchronize.h"
 #include "framework/native/NativeUi.h"
+#include "tests/native/support/memo_lines.h"
 
 namespace testsupport {
 
@@ -48,7 +49,7 @@ bool RoadFixture::PumpUntilClosed(std::chrono::milliseconds timeout) {
     return PumpUntil([&] { return !driver.State(1).open && !form->CommPort1->Connected(); }, timeout);
 }
 
-std::vector<std::string> RoadFixture::Logged() const { return form->Memo1->Lines(); }
+std::vector<std::string> RoadFixture::Logged() const { return MemoLines(*form->Memo1); }
 
 std::vector<std::string> RoadFixture::Calls(const std::string& name) const {
     std::vector<std::string> out;
