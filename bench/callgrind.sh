@@ -6,11 +6,11 @@
 #
 #   bench/callgrind.sh [mode] [repeat] [file]      (defaults: decode 200 real-world file)
 #
-# Builds Release (-O2, no sanitizers) in build-bench, or BENCH_BUILD_DIR.
+# Builds Release (-O2, no sanitizers) in build/bench, or BENCH_BUILD_DIR.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BENCH_BUILD_DIR:-$root/build-bench}
+build=${BENCH_BUILD_DIR:-$root/build/bench}
 mode=${1:-decode}
 repeat=${2:-200}
 file=${3:-$root/tests/data/realworld-depth-sentences.nmea}
