@@ -19,18 +19,18 @@
 namespace commport {
 
 namespace {
-constexpr std::uint32_t ReadyWaitMs = 1000;
+constexpr std::uint32_t kReadyWaitMs = 1000;
 // How long Close lets the status worker take to see the empty mask before it
 // cancels the worker's wait. Also enough to finish the worker's one pause.
-constexpr std::chrono::milliseconds StatusStopWait{300};
+constexpr std::chrono::milliseconds kStatusStopWait{300};
 constexpr std::uint32_t OpenEventMask = serial::EV_RXCHAR | serial::EV_TXEMPTY | serial::EV_CTS | serial::EV_DSR |
                                         serial::EV_RLSD | serial::EV_BREAK | serial::EV_ERR | serial::EV_RING;
 static_assert(OpenEventMask == 0x1FD);
 // fBinary, DTR enabled, RTS enabled; no parity check, no flow control.
-constexpr std::uint32_t BaudRateFlags = serial::DCB_FBINARY |
+constexpr std::uint32_t kBaudRateFlags = serial::DCB_FBINARY |
                                         serial::DTR_CONTROL_ENABLE << serial::DCB_DTR_CONTROL_SHIFT |
                                         serial::RTS_CONTROL_ENABLE << serial::DCB_RTS_CONTROL_SHIFT;
-static_assert(BaudRateFlags == 0x1011);
+static_assert(kBaudRateFlags == 0x1011);
 }  // namespace
 
 // An event that cannot be made throws; those made already go with the members.
@@ -39,7 +39,7 @@ TCustomCommPort::TCustomCommPort(vcl::TComponent* owner) : vcl::TComponent(owner
     statusReady_ = serial::MakeEvent(false);
     writeReady_ = serial::MakeEvent(false);
     readReady_ = serial::MakeEvent(false);
-    reopenTimer_.SetInterval(ReopenInterval);
+    reopenTimer_.SetInterval(kReopenInterval);
     reopenTimer_.OnTimer = [this](vcl::TObject*) { TryReopen(); };
 }
 
@@ -74,7 +74,7 @@ void TCustomCommPort::SetBaudRate(cpTBaudRate value) {
     baudRate_ = value;
     ApplyToDevice([rate](serial::Dcb& dcb) {
         dcb.BaudRate = rate;
-        dcb.Flags = BaudRateFlags;
+        dcb.Flags = kBaudRateFlags;
     });
 }
 
@@ -173,14 +173,14 @@ void TCustomCommPort::StartWorkers() {
     // Plain waits: a worker's synchronised call does not run during them.
     statusThread_ = std::make_unique<TStatusThread>(*this);
     statusThread_->Resume();
-    serial::WaitForSingleObject(statusReady_.get(), ReadyWaitMs);
+    serial::WaitForSingleObject(statusReady_.get(), kReadyWaitMs);
     serial::SetCommMask(port_.get(), OpenEventMask);
     readThread_ = std::make_unique<TReadThread>(*this);
     readThread_->Resume();
-    serial::WaitForSingleObject(readReady_.get(), ReadyWaitMs);
+    serial::WaitForSingleObject(readReady_.get(), kReadyWaitMs);
     writeThread_ = std::make_unique<TWriteThread>(*this);
     writeThread_->Resume();
-    serial::WaitForSingleObject(writeReady_.get(), ReadyWaitMs);
+    serial::WaitForSingleObject(writeReady_.get(), kReadyWaitMs);
 }
 
 template <class Worker>
@@ -310,7 +310,7 @@ void TCustomCommPort::StopWorkersAndDevice() {
         // go (a worker may leave its wait pending). Where the wait cannot be
         // cancelled on its own record (no CancelIoEx, or nothing pending
         // there), closing the handle ends whatever the worker waits on.
-        if (!released || !statusThread_->WaitFor(StatusStopWait)) {
+        if (!released || !statusThread_->WaitFor(kStatusStopWait)) {
             if (!serial::CancelIoEx(port_.get(), statusThread_->WaitRecord())) port_.reset();
         }
     }

@@ -42,7 +42,7 @@
 //   loop, and queues DeviceLost to the main thread. There, once no handler
 //   of a worker is on the stack, the workers are stopped and the dead handle
 //   closed, ending its pending I/O; the run goes on with no handle, and a
-//   main-thread timer tries to open the same port every ReopenInterval,
+//   main-thread timer tries to open the same port every kReopenInterval,
 //   quietly. When it opens, the settings are applied again and new workers
 //   start, as in Open. Close (Stop, shut-down, session end) ends the waiting.
 //   OnOpen and OnClose are not raised for the absence: to its users the port
@@ -70,7 +70,7 @@ public:
     ~TCustomCommPort() override;
 
     // How often a port whose device has gone tries to open it again.
-    static constexpr std::uint32_t ReopenInterval = 2000;  // milliseconds
+    static constexpr std::uint32_t kReopenInterval = 2000;  // milliseconds
 
     // False when already open or when the device cannot be opened (after
     // showing "Error opening com port" and the system's reason).

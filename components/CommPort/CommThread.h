@@ -27,7 +27,7 @@ protected:
 
     // The handle copy, not the component's: Close may close the component's
     // handle while the status worker is still ending.
-    bool Connected() const { return handle_ != serial::InvalidHandle; }
+    bool Connected() const { return handle_ != serial::kInvalidHandle; }
     bool Closing() const { return port_.closing_.load(); }
     bool Lost() const { return port_.deviceLost_.load(); }
     bool LeaveLoop() const { return Closing() || Terminated() || Lost(); }

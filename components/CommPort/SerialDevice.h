@@ -15,7 +15,7 @@ namespace serial {
 
 // A file, device or event handle. Devices are invalid at -1, events at 0.
 using Handle = std::intptr_t;
-inline constexpr Handle InvalidHandle = -1;
+inline constexpr Handle kInvalidHandle = -1;
 
 struct Dcb {
     std::uint32_t DCBlength = sizeof(Dcb);
@@ -115,7 +115,7 @@ private:
 };
 
 struct DeviceTraits {
-    static constexpr Handle Empty = InvalidHandle;
+    static constexpr Handle Empty = kInvalidHandle;
 };
 struct EventTraits {
     static constexpr Handle Empty = 0;

@@ -1,6 +1,6 @@
 // The device behind an open port goes (an adapter pulled, a line hung up)
 // and comes back: the run goes on through the absence, the dead handle is
-// closed at once, the port is tried again every ReopenInterval on the main
+// closed at once, the port is tried again every kReopenInterval on the main
 // thread's timer, and a reopened port carries bytes as after Open. Stop and
 // destruction end the trying; a handler on the stack delays the release.
 #include "support/commport_fixture.h"
@@ -17,7 +17,7 @@ using serial::scripted::Call;
 using serial::scripted::ScriptedSerialDriver;
 
 const std::string kSentence = "$SDDPT,4.5,0.0*4F\r\n";
-constexpr auto kInterval = std::chrono::milliseconds(TCustomCommPort::ReopenInterval);
+constexpr auto kInterval = std::chrono::milliseconds(TCustomCommPort::kReopenInterval);
 
 class ReopenTest : public CommPortTest {
 protected:

@@ -10,7 +10,7 @@ namespace serial::scripted {
 
 namespace {
 // The status a pending operation carries in Overlapped::Internal, as on Windows.
-constexpr std::uintptr_t StatusPending = 0x103;
+constexpr std::uintptr_t kStatusPending = 0x103;
 
 thread_local std::uint32_t lastError = 0;
 
@@ -369,19 +369,19 @@ Handle ScriptedSerialDriver::CreateFileA(const char* name) {
     std::lock_guard lock(mutex_);
     const int port = PortNumber(name);
     if (logging_) log_.push_back({Call::CreateFileA, port, 0});
-    if (Fails(Call::CreateFileA)) return InvalidHandle;
+    if (Fails(Call::CreateFileA)) return kInvalidHandle;
     if (port == 0) {
         lastError = ERROR_FILE_NOT_FOUND;
-        return InvalidHandle;
+        return kInvalidHandle;
     }
     Line& line = LineOf(port);
     if (line.openError) {
         lastError = line.openError;
-        return InvalidHandle;
+        return kInvalidHandle;
     }
     if (line.state.open) {
         lastError = ERROR_ACCESS_DENIED;
-        return InvalidHandle;
+        return kInvalidHandle;
     }
     line.handle = nextHandle_;
     nextHandle_ += 4;
@@ -401,7 +401,7 @@ bool ScriptedSerialDriver::CloseHandle(Handle handle) {
     if (!line) return false;
     AbortPending(*line);
     portHandles_.erase(handle);
-    line->handle = InvalidHandle;
+    line->handle = kInvalidHandle;
     line->state.open = false;
     line->goneError = 0;
     Changed();
@@ -462,7 +462,7 @@ bool ScriptedSerialDriver::WaitCommEvent(Handle port, std::uint32_t* eventMask, 
         *eventMask = std::exchange(line->history, 0);
         return true;
     }
-    overlapped->Internal = StatusPending;
+    overlapped->Internal = kStatusPending;
     if (auto it = events_.find(overlapped->hEvent); it != events_.end()) Signal(*it->second, false);
     line->wait = PendingWait{overlapped, eventMask};
     line->state.waitPending = true;
@@ -495,7 +495,7 @@ bool ScriptedSerialDriver::ReadFile(Handle port, void* buffer, std::uint32_t cou
     *read = 0;
     if (!line || Fails(Call::ReadFile)) return false;
     if (line->read) return Fail(ERROR_INVALID_PARAMETER);
-    overlapped->Internal = StatusPending;
+    overlapped->Internal = kStatusPending;
     if (auto it = events_.find(overlapped->hEvent); it != events_.end()) Signal(*it->second, false);
     line->read = PendingRead{overlapped, static_cast<std::uint8_t*>(buffer), count};
     if (line->input.size() >= count) {
@@ -553,7 +553,7 @@ bool ScriptedSerialDriver::GetOverlappedResult(Handle port, Overlapped* overlapp
         Changed();
     }
     const std::uintptr_t status = overlapped->Internal;
-    if (status == StatusPending) return Fail(ERROR_IO_INCOMPLETE);
+    if (status == kStatusPending) return Fail(ERROR_IO_INCOMPLETE);
     if (status != 0) return Fail(static_cast<std::uint32_t>(status));
     *transferred = static_cast<std::uint32_t>(overlapped->InternalHigh);
     return true;

@@ -155,7 +155,7 @@ private:
     };
     struct Line {
         LineState state;
-        Handle handle = InvalidHandle;
+        Handle handle = kInvalidHandle;
         std::deque<std::uint8_t> input;
         std::string output;
         std::uint32_t modemStatus = 0;

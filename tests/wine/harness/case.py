@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-from .core import check, HarnessError, run_collected, TestFailure, unescape
+from .core import check, HarnessError, log, run_collected, TestFailure, unescape
 from .programs import HostCall, MessageBox, Program
 from .serial_lines import SerialLine
 
@@ -91,6 +91,11 @@ class Case:
         """Runs uiprobe; returns its output lines, or raises unless its exit code is allowed."""
         uiprobe = self.build.need(self.build.uiprobe)
         done = run_collected(self.session.wine.command(uiprobe, *args), self.session.wine.env, timeout)
+        if done is not None and done.returncode == 1 and not done.stderr and 1 not in allowed:
+            # uiprobe says why on every failure of its own; a silent exit 1 is
+            # Wine failing to run it, seen rarely here.
+            log(f"uiprobe {' '.join(map(str, args))} exited 1 without a word; run again")
+            done = run_collected(self.session.wine.command(uiprobe, *args), self.session.wine.env, timeout)
         if done is None:
             raise TestFailure(f"uiprobe {' '.join(map(str, args))} hung for {timeout} s")
         if done.returncode not in allowed:
