@@ -13,17 +13,14 @@ bool IsFeetUnit(std::string_view unit) { return unit.size() == 1 && textutil::Up
 template <int N>
 class LeadingFields {
 public:
-    explicit LeadingFields(std::string_view line)
-    {
+    explicit LeadingFields(std::string_view line) {
         const char* start = line.data();
         const char* const end = start + line.size();
         int n = 1;
         for (const char* p = start; p != end; ++p) {
-            if (*p != ',')
-                continue;
+            if (*p != ',') continue;
             fields_[n] = std::string_view(start, std::size_t(p - start));
-            if (++n > N)
-                return;
+            if (++n > N) return;
             start = p + 1;
         }
         fields_[n] = std::string_view(start, std::size_t(end - start));
@@ -31,8 +28,7 @@ public:
 
     double Value(int n, double def) const { return textutil::FieldValue(fields_[n], def); }
     // Blanks stripped, or `def` for an empty field.
-    std::string_view Text(int n, std::string_view def) const
-    {
+    std::string_view Text(int n, std::string_view def) const {
         return fields_[n].empty() ? def : textutil::StripBoth(fields_[n]);
     }
 
@@ -45,17 +41,14 @@ private:
 // The type stands at character 4 or nowhere: an earlier occurrence at
 // character 2 or 3 would overlap it with another letter where its D stands,
 // so only character 1 needs a second look.
-SentenceKind ClassifySentence(std::string_view line)
-{
+SentenceKind ClassifySentence(std::string_view line) {
     constexpr std::size_t kTypePos = 3;
-    if (line.size() < kTypePos + 3)
-        return SentenceKind::None;
+    if (line.size() < kTypePos + 3) return SentenceKind::None;
     const auto upper = [line](std::size_t pos) { return textutil::UpperByte(line[pos]); };
     const char middle = upper(kTypePos + 1);
     if (upper(kTypePos) != 'D' || (middle != 'B' && middle != 'P') || upper(kTypePos + 2) != 'T')
         return SentenceKind::None;
-    if (upper(0) == 'D' && upper(1) == middle && upper(2) == 'T')
-        return SentenceKind::None;
+    if (upper(0) == 'D' && upper(1) == middle && upper(2) == 'T') return SentenceKind::None;
     return middle == 'B' ? SentenceKind::DBT : SentenceKind::DPT;
 }
 
@@ -63,8 +56,7 @@ SentenceKind ClassifySentence(std::string_view line)
 //   1 address  2 depth in feet  3 "f"  4 depth in metres  5 "M"
 //   6 depth in fathoms  7 "F" (with the checksum)
 // The fathoms are never read.
-double DecodeDbt(std::string_view line)
-{
+double DecodeDbt(std::string_view line) {
     const LeadingFields<5> fields(line);
     double depth = fields.Value(4, kNoDepth);
     std::string_view unit = fields.Text(5, "M");
@@ -72,8 +64,7 @@ double DecodeDbt(std::string_view line)
         depth = fields.Value(2, kNoDepth);
         unit = fields.Text(3, "F");
     }
-    if (depth != kNoDepth && IsFeetUnit(unit))
-        depth /= kFeetPerMetre;
+    if (depth != kNoDepth && IsFeetUnit(unit)) depth /= kFeetPerMetre;
     return depth;
 }
 

@@ -35,8 +35,8 @@ vcl::TLabel* MakeLabel(vcl::TComponent* owner, vcl::TWinControl* parent, const c
     return label;
 }
 
-vcl::TEdit* MakeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const char* name, ControlId id,
-                     vcl::TRect place, int tabOrder, const char* text) {
+vcl::TEdit* MakeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const char* name, ControlId id, vcl::TRect place,
+                     int tabOrder, const char* text) {
     auto* edit = Make<vcl::TEdit>(owner, parent, name, id);
     edit->SetBounds(place.Left, place.Top, place.Width, place.Height);
     edit->SetTabOrder(tabOrder);

@@ -36,8 +36,8 @@ public:
 private:
     int thresholdSeconds_ = kDefaultStaleSeconds;
     std::optional<std::uint64_t> since_;  // the last depth or the run's first tick
-    bool marked_ = false;                  // the title carries the mark
-    std::string fresh_;                    // the title as the last depth left it
+    bool marked_ = false;                 // the title carries the mark
+    std::string fresh_;                   // the title as the last depth left it
 };
 
 }  // namespace unit1

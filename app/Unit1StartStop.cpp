@@ -15,10 +15,20 @@ using namespace commport;  // the port and baud tables name the component's enum
 // The edits' texts are compared whole, byte for byte; anything else falls
 // back to the first value of the enumeration (COM1, and 110 baud, not 4800).
 constexpr std::array<std::pair<const char*, cpTComNumber>, 6> kPorts{{
-    {"1", cnCOM1}, {"2", cnCOM2}, {"3", cnCOM3}, {"4", cnCOM4}, {"5", cnCOM5}, {"6", cnCOM6},
+    {"1", cnCOM1},
+    {"2", cnCOM2},
+    {"3", cnCOM3},
+    {"4", cnCOM4},
+    {"5", cnCOM5},
+    {"6", cnCOM6},
 }};
 constexpr std::array<std::pair<const char*, cpTBaudRate>, 6> kBaudRates{{
-    {"4800", br4800}, {"9600", br9600}, {"19200", br19200}, {"38400", br38400}, {"57600", br57600}, {"115200", br115200},
+    {"4800", br4800},
+    {"9600", br9600},
+    {"19200", br19200},
+    {"38400", br38400},
+    {"57600", br57600},
+    {"115200", br115200},
 }};
 
 template <class Table>

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <system_error>
 
-
 namespace textutil {
 
 namespace {
@@ -16,10 +15,7 @@ namespace {
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Bytes that survive the blanking step of a field's number.
-constexpr bool IsNumberByte(char c)
-{
-    return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
-}
+constexpr bool IsNumberByte(char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e'; }
 
 // The decimal digits of a rounded non-zero magnitude: digits[0] is the
 // leading digit, whose decimal exponent is `exponent`.
@@ -30,21 +26,17 @@ struct Decimal {
 };
 
 // Rounds the digit string half away from zero, keeping `keep` digits.
-void RoundDigits(Decimal& d, int keep)
-{
-    if (keep >= d.count)
-        return;
+void RoundDigits(Decimal& d, int keep) {
+    if (keep >= d.count) return;
     if (keep < 0) {
         d.count = 0;
         return;
     }
     const bool up = d.digits[keep] >= '5';
     d.count = keep;
-    if (!up)
-        return;
+    if (!up) return;
     int k = keep - 1;
-    while (k >= 0 && d.digits[k] == '9')
-        --k;
+    while (k >= 0 && d.digits[k] == '9') --k;
     if (k < 0) {
         // All nines (or no digit kept): the carry makes a new leading 1.
         d.digits[0] = '1';
@@ -60,30 +52,25 @@ void RoundDigits(Decimal& d, int keep)
 // 17 decimals in scientific form give exactly. The exponent form uses the
 // shortest digits that read back as the same double (at most 17), so that
 // 2.5E30 is not written 2.49999999999999991E30.
-Decimal ToDecimal(double magnitude, int precision, bool shortest)
-{
+Decimal ToDecimal(double magnitude, int precision, bool shortest) {
     char text[40];
     const auto res = shortest ? std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific)
                               : std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 17);
     Decimal d{};
     const char* p = text;
     for (; p != res.ptr && *p != 'e'; ++p)
-        if (IsDigit(*p))
-            d.digits[d.count++] = *p;
+        if (IsDigit(*p)) d.digits[d.count++] = *p;
     int exponent = 0;
     std::from_chars(p + 1 + (p[1] == '+'), res.ptr, exponent);
     d.exponent = exponent;
     RoundDigits(d, precision);
-    while (d.count > 0 && d.digits[d.count - 1] == '0')
-        --d.count;
+    while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
     return d;
 }
 
-std::string FormatGeneral(bool negative, const Decimal& d)
-{
+std::string FormatGeneral(bool negative, const Decimal& d) {
     std::string out;
-    if (negative)
-        out += '-';
+    if (negative) out += '-';
     out += d.digits[0];
     if (d.count > 1) {
         out += '.';
@@ -96,14 +83,12 @@ std::string FormatGeneral(bool negative, const Decimal& d)
 
 }  // namespace
 
-std::string_view StripLeading(std::string_view s)
-{
+std::string_view StripLeading(std::string_view s) {
     const auto first = s.find_first_not_of(' ');
     return first == std::string_view::npos ? std::string_view() : s.substr(first);
 }
 
-std::string_view StripTrailing(std::string_view s)
-{
+std::string_view StripTrailing(std::string_view s) {
     const auto last = s.find_last_not_of(' ');
     return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
 }
@@ -112,8 +97,7 @@ std::string_view StripBoth(std::string_view s) { return StripTrailing(StripLeadi
 
 bool IsBlank(std::string_view s) { return StripLeading(s).empty(); }
 
-bool ReadNumber(std::string_view s, double& value)
-{
+bool ReadNumber(std::string_view s, double& value) {
     std::size_t i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
@@ -146,12 +130,10 @@ bool ReadNumber(std::string_view s, double& value)
                 --fracOrder;
             }
         }
-        if (intDigits > 0 || fracDigits > 0)
-            i = j;
+        if (intDigits > 0 || fracDigits > 0) i = j;
     }
     value = 0.0;
-    if (intDigits == 0 && fracDigits == 0)
-        return true;
+    if (intDigits == 0 && fracDigits == 0) return true;
 
     if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
         std::size_t j = i + 1;
@@ -175,11 +157,9 @@ bool ReadNumber(std::string_view s, double& value)
 
     if (std::from_chars(s.data() + start, s.data() + i, value).ec == std::errc::result_out_of_range) {
         value = 0.0;
-        if (order >= 0)
-            return false;
+        if (order >= 0) return false;
     }
-    if (negative)
-        value = -value;
+    if (negative) value = -value;
     return true;
 }
 
@@ -189,8 +169,7 @@ namespace {
 // a blank, so after stripping, the number can only be read from the first run
 // of number bytes. Out of line, so that the plain decimals that nearly every
 // field holds are read without a stack frame.
-[[gnu::noinline]] double GeneralFieldValue(std::string_view field, double def)
-{
+[[gnu::noinline]] double GeneralFieldValue(std::string_view field, double def) {
     const auto first = std::find_if(field.begin(), field.end(), IsNumberByte);
     const auto last = std::find_if_not(first, field.end(), IsNumberByte);
     double value;
@@ -220,12 +199,10 @@ constexpr int kMaxPlainDigits = 19;  // still fits in 64 bits
 // Reads [+-] digits [. digits] from the first number byte of a field, as
 // ReadNumber would; false where the general reading must decide: an
 // exponent, or digits that do not make an exact double.
-bool ReadPlainDecimal(std::string_view field, double& value)
-{
+bool ReadPlainDecimal(std::string_view field, double& value) {
     const char* p = field.data();
     const char* const end = p + field.size();
-    while (p != end && !IsNumberByte(*p))
-        ++p;
+    while (p != end && !IsNumberByte(*p)) ++p;
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
@@ -234,12 +211,10 @@ bool ReadPlainDecimal(std::string_view field, double& value)
     std::uint64_t mantissa = 0;
     int digits = 0;
     int decimals = 0;
-    for (; p != end && IsDigit(*p); ++p, ++digits)
-        mantissa = mantissa * 10 + unsigned(*p - '0');
+    for (; p != end && IsDigit(*p); ++p, ++digits) mantissa = mantissa * 10 + unsigned(*p - '0');
     if (p != end && *p == '.') {
         const char* const fraction = ++p;
-        for (; p != end && IsDigit(*p); ++p)
-            mantissa = mantissa * 10 + unsigned(*p - '0');
+        for (; p != end && IsDigit(*p); ++p) mantissa = mantissa * 10 + unsigned(*p - '0');
         decimals = int(p - fraction);
         digits += decimals;
     }
@@ -247,67 +222,51 @@ bool ReadPlainDecimal(std::string_view field, double& value)
         value = 0.0;  // a sign or a point alone: no number, and no minus
         return true;
     }
-    if (p != end && (*p == 'E' || *p == 'e'))
-        return false;
-    if (digits > kMaxPlainDigits || mantissa > kExactIntegerLimit)
-        return false;
+    if (p != end && (*p == 'E' || *p == 'e')) return false;
+    if (digits > kMaxPlainDigits || mantissa > kExactIntegerLimit) return false;
     value = double(mantissa) / kPowersOfTen[decimals];
-    if (negative)
-        value = -value;
+    if (negative) value = -value;
     return true;
 }
 
 }  // namespace
 
-double FieldValue(std::string_view field, double def)
-{
-    if (field.empty())
-        return def;
+double FieldValue(std::string_view field, double def) {
+    if (field.empty()) return def;
     double value;
-    if (kDoublesRoundOnce && ReadPlainDecimal(field, value))
-        return value;
+    if (kDoublesRoundOnce && ReadPlainDecimal(field, value)) return value;
     return GeneralFieldValue(field, def);
 }
 
-std::string FormatFixed(int precision, int digits, double value)
-{
-    if (std::isnan(value))
-        return "NAN";
-    if (std::isinf(value))
-        return value < 0 ? "-INF" : "INF";
+std::string FormatFixed(int precision, int digits, double value) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     digits = std::clamp(digits, 0, 18);
     const bool negative = std::signbit(value);
     precision = std::clamp(precision, 1, 18);
     Decimal d{};
-    if (value != 0.0)
-        d = ToDecimal(std::fabs(value), precision, false);
-    if (d.count > 0 && d.exponent >= 18)
-        return FormatGeneral(negative, ToDecimal(std::fabs(value), precision, true));
+    if (value != 0.0) d = ToDecimal(std::fabs(value), precision, false);
+    if (d.count > 0 && d.exponent >= 18) return FormatGeneral(negative, ToDecimal(std::fabs(value), precision, true));
 
     // Position of the decimal point in the digit string, then half away from
     // zero at the last decimal kept.
-    if (d.count > 0)
-        RoundDigits(d, d.exponent + 1 + digits);
+    if (d.count > 0) RoundDigits(d, d.exponent + 1 + digits);
     const auto digitAt = [&d](int power) {
         const int index = d.exponent - power;
         return (d.count > 0 && index >= 0 && index < d.count) ? d.digits[index] : '0';
     };
 
     std::string out;
-    if (negative && d.count > 0)
-        out += '-';
-    for (int power = std::max(d.count > 0 ? d.exponent : 0, 0); power >= 0; --power)
-        out += digitAt(power);
+    if (negative && d.count > 0) out += '-';
+    for (int power = std::max(d.count > 0 ? d.exponent : 0, 0); power >= 0; --power) out += digitAt(power);
     if (digits > 0) {
         out += '.';
-        for (int power = -1; power >= -digits; --power)
-            out += digitAt(power);
+        for (int power = -1; power >= -digits; --power) out += digitAt(power);
     }
     return out;
 }
 
-char* WriteFixed(char* out, int precision, int digits, double value)
-{
+char* WriteFixed(char* out, int precision, int digits, double value) {
     // Below 2^36 the product is off by less than 1E-5 and the rounding to 18
     // significant digits moves it by less than 1E-6, so the scaled value
     // rounds half away from zero as the 18-digit form does, unless its
@@ -321,20 +280,15 @@ char* WriteFixed(char* out, int precision, int digits, double value)
             const double fraction = scaled - double(rounded);
             if (std::fabs(fraction - 0.5) > kTieMargin) {
                 rounded += fraction > 0.5;
-                if (std::signbit(value) && rounded != 0)
-                    *out++ = '-';
+                if (std::signbit(value) && rounded != 0) *out++ = '-';
                 // Written in place from the back, once the length is known.
                 int places = digits > 0 ? digits + 2 : 1;
-                for (std::uint64_t rest = rounded / kIntegerPowersOfTen[digits]; rest >= 10; rest /= 10)
-                    ++places;
+                for (std::uint64_t rest = rounded / kIntegerPowersOfTen[digits]; rest >= 10; rest /= 10) ++places;
                 char* const end = out + places;
                 char* p = end;
-                for (int k = 0; k < digits; ++k, rounded /= 10)
-                    *--p = char('0' + rounded % 10);
-                if (digits > 0)
-                    *--p = '.';
-                do
-                    *--p = char('0' + rounded % 10);
+                for (int k = 0; k < digits; ++k, rounded /= 10) *--p = char('0' + rounded % 10);
+                if (digits > 0) *--p = '.';
+                do *--p = char('0' + rounded % 10);
                 while ((rounded /= 10) != 0);
                 return end;
             }

@@ -29,15 +29,14 @@
 namespace {
 
 struct RunResult {
-    long lines = 0;      // lines handed to the decoder
-    long sent = 0;       // DBT and DPT lines, each giving one depth
+    long lines = 0;  // lines handed to the decoder
+    long sent = 0;   // DBT and DPT lines, each giving one depth
     double depthSum = 0;
 };
 
 using Lines = std::vector<std::string_view>;
 
-RunResult RunDecode(const Lines& lines, long repeat)
-{
+RunResult RunDecode(const Lines& lines, long repeat) {
     RunResult r;
     for (long i = 0; i < repeat; ++i) {
         for (std::string_view line : lines) {
@@ -62,15 +61,13 @@ RunResult RunDecode(const Lines& lines, long repeat)
 double sentSum = 0;
 long sentCount = 0;
 
-std::int32_t KELAPI_CALL AddDepth(double metres)
-{
+std::int32_t KELAPI_CALL AddDepth(double metres) {
     sentSum += metres;
     ++sentCount;
     return 0;
 }
 
-RunResult RunProcessLine(const Lines& lines, long repeat)
-{
+RunResult RunProcessLine(const Lines& lines, long repeat) {
     vcl::Application->Initialize();
     hostlink::Kel.kelSetDepth = AddDepth;
     unit1::TForm1 form(nullptr);
@@ -98,42 +95,35 @@ constexpr Mode kModes[] = {
     {"processline", RunProcessLine},
 };
 
-std::string DefaultFile()
-{
+std::string DefaultFile() {
     std::string_view here = __FILE__;
     here = here.substr(0, here.rfind('/') + 1);
     return std::string(here) + "../tests/data/realworld-depth-sentences.nmea";
 }
 
 // Lines end at CR, LF or both; blank lines never reach the decoder.
-Lines SplitLines(std::string_view text)
-{
+Lines SplitLines(std::string_view text) {
     Lines lines;
     while (!text.empty()) {
         const auto end = text.find_first_of("\r\n");
         const std::string_view line = text.substr(0, end);
-        if (!textutil::IsBlank(line))
-            lines.push_back(line);
-        if (end == std::string_view::npos)
-            break;
+        if (!textutil::IsBlank(line)) lines.push_back(line);
+        if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
     return lines;
 }
 
-int Usage()
-{
+int Usage() {
     std::fprintf(stderr, "usage: bench_decode [--mode=NAME] [file] [repeat]\nmodes:");
-    for (const Mode& m : kModes)
-        std::fprintf(stderr, " %s", m.name);
+    for (const Mode& m : kModes) std::fprintf(stderr, " %s", m.name);
     std::fprintf(stderr, "\n");
     return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const Mode* mode = &kModes[0];
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -141,25 +131,21 @@ int main(int argc, char** argv)
         if (arg.rfind("--mode=", 0) == 0) {
             mode = nullptr;
             for (const Mode& m : kModes)
-                if (arg.substr(7) == m.name)
-                    mode = &m;
-            if (!mode)
-                return Usage();
+                if (arg.substr(7) == m.name) mode = &m;
+            if (!mode) return Usage();
         } else if (arg.rfind("--", 0) == 0) {
             return Usage();
         } else {
             positional.emplace_back(arg);
         }
     }
-    if (positional.size() > 2)
-        return Usage();
+    if (positional.size() > 2) return Usage();
     const std::string file = positional.size() > 0 ? positional[0] : DefaultFile();
     long repeat = 20000;
     if (positional.size() > 1) {
         char* end = nullptr;
         repeat = std::strtol(positional[1].c_str(), &end, 10);
-        if (*end != '\0' || repeat < 0)
-            return Usage();
+        if (*end != '\0' || repeat < 0) return Usage();
     }
 
     std::ifstream in(file, std::ios::binary);
@@ -177,7 +163,8 @@ int main(int argc, char** argv)
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     const double perSecond = elapsed.count() > 0 ? double(r.lines) / elapsed.count() : 0.0;
-    std::printf("mode=%s file_lines=%zu repeat=%ld lines=%ld sent=%ld seconds=%.3f lines_per_second=%.0f depth_sum=%.6f\n",
-                mode->name, lines.size(), repeat, r.lines, r.sent, elapsed.count(), perSecond, r.depthSum);
+    std::printf(
+        "mode=%s file_lines=%zu repeat=%ld lines=%ld sent=%ld seconds=%.3f lines_per_second=%.0f depth_sum=%.6f\n",
+        mode->name, lines.size(), repeat, r.lines, r.sent, elapsed.count(), perSecond, r.depthSum);
     return 0;
 }

@@ -110,9 +110,7 @@ void TWinControl::InsertControl(TControl* control) {
     Realign();
 }
 
-void TWinControl::RemoveControl(TControl* control) {
-    std::erase(controls_, control);
-}
+void TWinControl::RemoveControl(TControl* control) { std::erase(controls_, control); }
 
 void TWinControl::Place(TControl* c, const TRect& r) {
     if (r == c->bounds_) return;
@@ -143,12 +141,16 @@ void TWinControl::Realign() {
             TRect r = c->Bounds();
             const TAnchors& a = c->Anchors();
             if (a.Right) {
-                if (a.Left) r.Width = std::max(0, width - c->rightGap_ - r.Left);
-                else r.Left = width - c->rightGap_ - r.Width;
+                if (a.Left)
+                    r.Width = std::max(0, width - c->rightGap_ - r.Left);
+                else
+                    r.Left = width - c->rightGap_ - r.Width;
             }
             if (a.Bottom) {
-                if (a.Top) r.Height = std::max(0, ClientHeight() - c->bottomGap_ - r.Top);
-                else r.Top = ClientHeight() - c->bottomGap_ - r.Height;
+                if (a.Top)
+                    r.Height = std::max(0, ClientHeight() - c->bottomGap_ - r.Top);
+                else
+                    r.Top = ClientHeight() - c->bottomGap_ - r.Height;
             }
             place(c, r);
         }

@@ -61,9 +61,7 @@ void TForm::DoDestroy() {
     }
 }
 
-void TApplication::HookMainWindow(const void* owner, TWindowHook hook) {
-    hooks_.emplace_back(owner, std::move(hook));
-}
+void TApplication::HookMainWindow(const void* owner, TWindowHook hook) { hooks_.emplace_back(owner, std::move(hook)); }
 
 void TApplication::UnhookMainWindow(const void* owner) {
     std::erase_if(hooks_, [owner](const auto& entry) { return entry.first == owner; });

@@ -19,8 +19,7 @@ public:
 
     // The value of `key` in `section`, or `defaultValue` when the file, the
     // section or the key is missing; a key with an empty value gives "".
-    std::string ReadString(const std::string& section, const std::string& key,
-                           const std::string& defaultValue) const;
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
 
     // Creates the file, section or key as needed; a new key goes after the
     // last key of its section. The value is stored verbatim (a read trims its

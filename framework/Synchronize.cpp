@@ -26,7 +26,7 @@ struct SyncState {
     std::condition_variable callDone;  // workers wait here for their call
     std::condition_variable mainWake;  // the main thread waits here
     std::deque<PendingCall*> queue;
-    std::uint64_t generation = 0;      // bumped by every queued call and notification
+    std::uint64_t generation = 0;  // bumped by every queued call and notification
     std::function<void()> wakeHook;
 };
 
@@ -162,8 +162,7 @@ bool CheckSynchronize() {
 bool WaitRunningSynchronize(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     SyncState& s = State();
     std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (timeout != std::chrono::milliseconds::max())
-        deadline = std::chrono::steady_clock::now() + timeout;
+    if (timeout != std::chrono::milliseconds::max()) deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         std::uint64_t seen;
         {

@@ -52,8 +52,7 @@ bool TryStrToInt(std::string_view s, std::int32_t& result) {
 
 std::int32_t StrToInt(std::string_view text) {
     std::int32_t value;
-    if (!TryStrToInt(text, value))
-        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    if (!TryStrToInt(text, value)) throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
     return value;
 }
 

@@ -11,7 +11,8 @@ TThread::TThread(bool createSuspended) {
     // Claims the main thread for the creator when nothing has yet.
     IsMainThread();
     if (!createSuspended)
-        throw std::invalid_argument("TThread must be created suspended: Execute may only start once the derived object is complete");
+        throw std::invalid_argument(
+            "TThread must be created suspended: Execute may only start once the derived object is complete");
 }
 
 TThread::~TThread() {

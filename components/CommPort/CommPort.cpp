@@ -28,8 +28,8 @@ constexpr std::uint32_t OpenEventMask = serial::EV_RXCHAR | serial::EV_TXEMPTY |
 static_assert(OpenEventMask == 0x1FD);
 // fBinary, DTR enabled, RTS enabled; no parity check, no flow control.
 constexpr std::uint32_t kBaudRateFlags = serial::DCB_FBINARY |
-                                        serial::DTR_CONTROL_ENABLE << serial::DCB_DTR_CONTROL_SHIFT |
-                                        serial::RTS_CONTROL_ENABLE << serial::DCB_RTS_CONTROL_SHIFT;
+                                         serial::DTR_CONTROL_ENABLE << serial::DCB_DTR_CONTROL_SHIFT |
+                                         serial::RTS_CONTROL_ENABLE << serial::DCB_RTS_CONTROL_SHIFT;
 static_assert(kBaudRateFlags == 0x1011);
 }  // namespace
 
@@ -153,8 +153,8 @@ bool TCustomCommPort::Open() {
 }
 
 void TCustomCommPort::OpenDevice() {
-    port_.reset(serial::CreateFileA(ComDeviceName(comNumber_).c_str(), serial::GENERIC_READ | serial::GENERIC_WRITE,
-                                    0, serial::OPEN_EXISTING,
+    port_.reset(serial::CreateFileA(ComDeviceName(comNumber_).c_str(), serial::GENERIC_READ | serial::GENERIC_WRITE, 0,
+                                    serial::OPEN_EXISTING,
                                     serial::FILE_FLAG_OVERLAPPED | serial::FILE_ATTRIBUTE_NORMAL));
 }
 

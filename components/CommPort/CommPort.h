@@ -182,12 +182,12 @@ private:
     std::atomic<bool> deviceLost_{false};
 
     // Main thread only.
-    int runningHandlers_ = 0;      // worker-raised handlers on the stack
-    bool closeInProgress_ = false;  // FinishClose is waiting for the workers
-    bool closePending_ = false;     // Close was asked for and is not yet done
-    bool openPending_ = false;      // Open was asked for during a pending close
-    bool lostPending_ = false;      // the device went while a handler ran
-    bool awaitingDevice_ = false;   // the run goes on without a handle
+    int runningHandlers_ = 0;             // worker-raised handlers on the stack
+    bool closeInProgress_ = false;        // FinishClose is waiting for the workers
+    bool closePending_ = false;           // Close was asked for and is not yet done
+    bool openPending_ = false;            // Open was asked for during a pending close
+    bool lostPending_ = false;            // the device went while a handler ran
+    bool awaitingDevice_ = false;         // the run goes on without a handle
     std::uint64_t workerGeneration_ = 0;  // counts worker starts; older lost reports are stale
     vcl::TTimer reopenTimer_{nullptr};
     // Queued completions hold it weakly: a destroyed component ignores them.
@@ -200,33 +200,33 @@ public:
     using TCustomCommPort::TCustomCommPort;
 
     using TCustomCommPort::BaudRate;
-    using TCustomCommPort::SetBaudRate;
     using TCustomCommPort::ComNumber;
-    using TCustomCommPort::SetComNumber;
     using TCustomCommPort::DataBits;
-    using TCustomCommPort::SetDataBits;
     using TCustomCommPort::InBuffSize;
-    using TCustomCommPort::SetInBuffSize;
-    using TCustomCommPort::Parity;
-    using TCustomCommPort::SetParity;
-    using TCustomCommPort::StopBits;
-    using TCustomCommPort::SetStopBits;
     using TCustomCommPort::OutBuffSize;
+    using TCustomCommPort::Parity;
+    using TCustomCommPort::SetBaudRate;
+    using TCustomCommPort::SetComNumber;
+    using TCustomCommPort::SetDataBits;
+    using TCustomCommPort::SetInBuffSize;
     using TCustomCommPort::SetOutBuffSize;
+    using TCustomCommPort::SetParity;
+    using TCustomCommPort::SetStopBits;
+    using TCustomCommPort::StopBits;
 
-    using TCustomCommPort::OnOpen;
+    using TCustomCommPort::OnBreakSignal;
     using TCustomCommPort::OnClose;
     using TCustomCommPort::OnCTSSignal;
+    using TCustomCommPort::OnDataAvail;
     using TCustomCommPort::OnDSRSignal;
     using TCustomCommPort::OnDTRSignal;
+    using TCustomCommPort::OnErrorSignal;
+    using TCustomCommPort::OnOpen;
+    using TCustomCommPort::OnRingSignal;
     using TCustomCommPort::OnRLSDSignal;
-    using TCustomCommPort::OnTxEmptySignal;
     using TCustomCommPort::OnRxDSignal;
     using TCustomCommPort::OnTxDSignal;
-    using TCustomCommPort::OnDataAvail;
-    using TCustomCommPort::OnBreakSignal;
-    using TCustomCommPort::OnErrorSignal;
-    using TCustomCommPort::OnRingSignal;
+    using TCustomCommPort::OnTxEmptySignal;
 };
 
 }  // namespace commport

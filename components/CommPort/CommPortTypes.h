@@ -11,14 +11,54 @@
 namespace commport {
 
 enum cpTComNumber : std::uint8_t {
-    cnCOM1, cnCOM2, cnCOM3, cnCOM4, cnCOM5, cnCOM6, cnCOM7, cnCOM8, cnCOM9, cnCOM10,
-    cnCOM11, cnCOM12, cnCOM13, cnCOM14, cnCOM15, cnCOM16, cnCOM17, cnCOM18, cnCOM19, cnCOM20,
-    cnCOM21, cnCOM22, cnCOM23, cnCOM24, cnCOM25, cnCOM26, cnCOM27, cnCOM28, cnCOM29, cnCOM30,
+    cnCOM1,
+    cnCOM2,
+    cnCOM3,
+    cnCOM4,
+    cnCOM5,
+    cnCOM6,
+    cnCOM7,
+    cnCOM8,
+    cnCOM9,
+    cnCOM10,
+    cnCOM11,
+    cnCOM12,
+    cnCOM13,
+    cnCOM14,
+    cnCOM15,
+    cnCOM16,
+    cnCOM17,
+    cnCOM18,
+    cnCOM19,
+    cnCOM20,
+    cnCOM21,
+    cnCOM22,
+    cnCOM23,
+    cnCOM24,
+    cnCOM25,
+    cnCOM26,
+    cnCOM27,
+    cnCOM28,
+    cnCOM29,
+    cnCOM30,
 };
 
 enum cpTBaudRate : std::uint8_t {
-    br110, br300, br600, br1200, br2400, br4800, br9600, br14400,
-    br19200, br38400, br56000, br57600, br115200, br128000, br256000,
+    br110,
+    br300,
+    br600,
+    br1200,
+    br2400,
+    br4800,
+    br9600,
+    br14400,
+    br19200,
+    br38400,
+    br56000,
+    br57600,
+    br115200,
+    br128000,
+    br256000,
 };
 
 enum cpTParity : std::uint8_t { paNone, paOdd, paEven, paMark, paSpace };
@@ -29,9 +69,9 @@ using cpTCommDataAvailEvent = std::function<void(vcl::TObject* Sender, std::int3
 using cpTCommErrorEvent = std::function<void(vcl::TObject* Sender, std::int32_t Errors)>;
 
 // Device values; a value outside its enumeration throws std::out_of_range.
-std::string ComDeviceName(cpTComNumber number);  // "\\.\COM1" for cnCOM1
-std::uint32_t BaudRateValue(cpTBaudRate rate);   // the DCB's BaudRate
-std::uint8_t ParityValue(cpTParity parity);      // the DCB's Parity
+std::string ComDeviceName(cpTComNumber number);    // "\\.\COM1" for cnCOM1
+std::uint32_t BaudRateValue(cpTBaudRate rate);     // the DCB's BaudRate
+std::uint8_t ParityValue(cpTParity parity);        // the DCB's Parity
 std::uint8_t StopBitsValue(cpTStopBits stopBits);  // the DCB's StopBits
 std::uint8_t DataBitsValue(cpTDataBits dataBits);  // the DCB's ByteSize
 

@@ -43,9 +43,9 @@ protected:
 
     TCustomCommPort& port_;
     const serial::Handle handle_;
-    const std::uint64_t generation_;                 // of the Open or reopen that made it
+    const std::uint64_t generation_;                  // of the Open or reopen that made it
     const std::weak_ptr<const bool> componentAlive_;  // taken on the main thread
-    const std::int32_t pollInterval_ = 100;          // milliseconds
+    const std::int32_t pollInterval_ = 100;           // milliseconds
     serial::OverlappedRecord overlapped_;
 };
 

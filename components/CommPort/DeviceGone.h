@@ -25,14 +25,16 @@ namespace serial {
 
 constexpr bool DeviceGone(std::uint32_t error) {
     switch (error) {
-        case ERROR_ACCESS_DENIED:
-        case ERROR_NOT_READY:
-        case ERROR_BAD_COMMAND:
-        case ERROR_GEN_FAILURE:
-        case ERROR_BROKEN_PIPE:
-        case ERROR_DEVICE_NOT_CONNECTED:
-        case ERROR_DEVICE_REMOVED: return true;
-        default: return false;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_BROKEN_PIPE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -64,7 +64,9 @@ void TReadThread::ReadPass() {
         if (ok) serial::ResetEvent(overlapped_.event());
     }
     if (!ok) NoteFailure(serial::GetLastError());
-    if (ok) port_.receiveCount_.store(static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} + read, size)));
+    if (ok)
+        port_.receiveCount_.store(
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} + read, size)));
 }
 
 }  // namespace commport

@@ -73,8 +73,7 @@ bool WaitCommEvent(Handle port, std::uint32_t* eventMask, Overlapped* overlapped
 bool GetCommModemStatus(Handle port, std::uint32_t* modemStatus);
 bool ClearCommError(Handle port, std::uint32_t* errors, ComStat* stat);
 bool ReadFile(Handle port, void* buffer, std::uint32_t count, std::uint32_t* read, Overlapped* overlapped);
-bool WriteFile(Handle port, const void* buffer, std::uint32_t count, std::uint32_t* written,
-               Overlapped* overlapped);
+bool WriteFile(Handle port, const void* buffer, std::uint32_t count, std::uint32_t* written, Overlapped* overlapped);
 bool GetOverlappedResult(Handle port, Overlapped* overlapped, std::uint32_t* transferred, bool wait);
 // The pending operation on `overlapped`, whichever thread started it. False
 // when nothing is pending there, and where the system has no CancelIoEx

@@ -24,10 +24,10 @@ struct RollerRect {
 // (SM_CXPADDEDBORDER) into SM_CXFRAME and SM_CYFRAME. The release test checks
 // the executable's version.
 struct CaptionMetrics {
-    int CxFrame = 4, CyFrame = 4;        // SM_CXFRAME, SM_CYFRAME
-    int CxDlgFrame = 3, CyDlgFrame = 3;  // SM_CXDLGFRAME, SM_CYDLGFRAME
-    int CxSize = 18, CySize = 18;        // SM_CXSIZE, SM_CYSIZE
-    int CxSmSize = 12, CySmSize = 14;    // SM_CXSMSIZE, SM_CYSMSIZE
+    int CxFrame = 4, CyFrame = 4;          // SM_CXFRAME, SM_CYFRAME
+    int CxDlgFrame = 3, CyDlgFrame = 3;    // SM_CXDLGFRAME, SM_CYDLGFRAME
+    int CxSize = 18, CySize = 18;          // SM_CXSIZE, SM_CYSIZE
+    int CxSmSize = 12, CySmSize = 14;      // SM_CXSMSIZE, SM_CYSMSIZE
     int CyCaption = 19, CySmCaption = 15;  // SM_CYCAPTION, SM_CYSMCAPTION
 };
 

@@ -10,7 +10,7 @@ namespace vcl::native {
 
 struct ShownMessage {
     enum Kind { Info, Error } kind;
-    std::string text;     // as the user would read it
+    std::string text;  // as the user would read it
     std::string caption;
 };
 

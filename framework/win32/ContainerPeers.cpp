@@ -184,8 +184,8 @@ std::unique_ptr<WindowPeer> MakeContainerPeer(TWinControl& control, HWND parent,
     }
     // The bevel is drawn along the edges, so a resize repaints the whole panel.
     RegisterContainerClass(kPanelClass, CS_HREDRAW | CS_VREDRAW);
-    HWND window = CreateControlWindow(control, parent, kPanelClass, WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                                      WS_EX_CONTROLPARENT, font);
+    HWND window =
+        CreateControlWindow(control, parent, kPanelClass, WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, font);
     return std::make_unique<PanelPeer>(control, window);
 }
 

@@ -58,12 +58,11 @@ bool ReplaceFileContent(const std::string& targetPath, std::string_view content)
         return false;
     DeleteOnExit guard(tempName);
 
-    win32::UniqueFile file(CreateFileA(tempName, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                       nullptr));
+    win32::UniqueFile file(
+        CreateFileA(tempName, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) return false;
     if (!WriteAll(file.Get(), content) || !FlushFileBuffers(file.Get()) || !file.Close()) return false;
-    if (!MoveFileExA(tempName, targetPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return false;
+    if (!MoveFileExA(tempName, targetPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
     guard.Release();
     return true;
 }

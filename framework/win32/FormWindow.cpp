@@ -102,9 +102,9 @@ FormPeer::FormPeer(TForm& form) : form_(form) {
     const std::string className = FormClassName(form);
     RegisterFormClass(className, &FormPeer::WindowProc);
     const TRect& r = form.Bounds();
-    HWND window = CreateWindowExA(ExStyleOf(form), className.c_str(), ShownText(form.Caption()).c_str(),
-                                  WindowStyleOf(form), r.Left, r.Top, r.Width, r.Height, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), this);
+    HWND window =
+        CreateWindowExA(ExStyleOf(form), className.c_str(), ShownText(form.Caption()).c_str(), WindowStyleOf(form),
+                        r.Left, r.Top, r.Width, r.Height, nullptr, nullptr, GetModuleHandleA(nullptr), this);
     if (!window) throw Exception("Error creating window");
     window_.Reset(window);
 }

@@ -27,9 +27,7 @@ WindowPeer::~WindowPeer() {
     RemovePropA(window, kPeerProperty);
 }
 
-WindowPeer* PeerOf(HWND window) {
-    return window ? static_cast<WindowPeer*>(GetPropA(window, kPeerProperty)) : nullptr;
-}
+WindowPeer* PeerOf(HWND window) { return window ? static_cast<WindowPeer*>(GetPropA(window, kPeerProperty)) : nullptr; }
 
 void WindowPeer::TextChanged() { ShowLater(*this); }
 
@@ -51,9 +49,9 @@ HWND CreateControlWindow(TControl& control, HWND parent, const char* windowClass
     if (control.Visible()) style |= WS_VISIBLE;
     if (control.TabStop()) style |= WS_TABSTOP;
     const TRect& r = control.Bounds();
-    HWND window = CreateWindowExA(exStyle, windowClass, ShownText(control.Text()).c_str(), style, r.Left, r.Top, r.Width,
-                                  r.Height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.ControlId())),
-                                  GetModuleHandleA(nullptr), nullptr);
+    HWND window = CreateWindowExA(
+        exStyle, windowClass, ShownText(control.Text()).c_str(), style, r.Left, r.Top, r.Width, r.Height, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.ControlId())), GetModuleHandleA(nullptr), nullptr);
     if (!window) throw Exception("Error creating window");
     if (font) SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return window;

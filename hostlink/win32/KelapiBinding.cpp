@@ -75,8 +75,8 @@ std::optional<std::string> BindKelApi() {
     vcl::win32::LoadedModule library(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!library.Get()) {
         const DWORD error = GetLastError();
-        return "The program can't start because " + path + " could not be loaded (error " +
-               std::to_string(error) + ").";
+        return "The program can't start because " + path + " could not be loaded (error " + std::to_string(error) +
+               ").";
     }
 
     KelApi api;

@@ -107,8 +107,8 @@ void CheckOtherKeys(const std::vector<Line>& lines, const std::string& section, 
 // the key's new line, or the key's line (after its section's header when
 // the section is new) inserted, the line before an insertion given the
 // CR LF it may have lacked.
-void CheckBytes(const std::string& before, const std::string& after, const std::string& section,
-                const std::string& key, const std::string& value) {
+void CheckBytes(const std::string& before, const std::string& after, const std::string& section, const std::string& key,
+                const std::string& value) {
     if (after == before) return;  // the key held the value already
     if ((before.substr(0, kBom.size()) == kBom) != (after.substr(0, kBom.size()) == kBom)) Fail("byte-order mark");
     const std::vector<Line> old = Lines(before), now = Lines(after);

@@ -48,7 +48,9 @@ private:
     std::size_t at_ = 0;
 };
 
-std::int32_t Buffered() { return static_cast<std::int32_t>(CommPortTestAccess::ReceiveCount(*fuzzsupport::Form().CommPort1)); }
+std::int32_t Buffered() {
+    return static_cast<std::int32_t>(CommPortTestAccess::ReceiveCount(*fuzzsupport::Form().CommPort1));
+}
 
 void DataAvail(std::int32_t count) {
     unit1::TForm1& form = fuzzsupport::Form();
@@ -116,10 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             while (!feed.Done()) {
                 feed.Push(plan.remaining_bytes() > 0 ? plan.ConsumeIntegralInRange<std::size_t>(1, 300) : bytes.size());
                 switch (plan.ConsumeIntegral<std::uint8_t>() % 4) {
-                case 0: DataAvail(Buffered()); break;
-                case 1: DataAvail(plan.ConsumeIntegralInRange<std::int32_t>(0, Buffered())); break;
-                case 2: DataAvail(Buffered() + plan.ConsumeIntegral<std::uint8_t>()); break;
-                default: DataAvail(-plan.ConsumeIntegral<std::uint8_t>()); break;
+                case 0:
+                    DataAvail(Buffered());
+                    break;
+                case 1:
+                    DataAvail(plan.ConsumeIntegralInRange<std::int32_t>(0, Buffered()));
+                    break;
+                case 2:
+                    DataAvail(Buffered() + plan.ConsumeIntegral<std::uint8_t>());
+                    break;
+                default:
+                    DataAvail(-plan.ConsumeIntegral<std::uint8_t>());
+                    break;
                 }
             }
         },

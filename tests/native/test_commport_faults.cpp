@@ -209,19 +209,19 @@ TEST_P(OpenFaultTest, OpenFailsAndLeavesNothingBehind) {
     const OpenFault& fault = GetParam();
     fault.arrange(driver, *port);
     switch (fault.outcome) {
-        case OpenFault::Declined:
-            EXPECT_FALSE(port->Open());
-            ASSERT_EQ(vcl::native::ShownMessages().size(), 1u);
-            EXPECT_EQ(vcl::native::ShownMessages()[0].text,
-                      "Error opening com port\nThe port is in use by another program (system error 5).");
-            vcl::native::ShownMessages().clear();
-            break;
-        case OpenFault::SystemError:
-            EXPECT_THROW(port->Open(), std::system_error);
-            break;
-        case OpenFault::OutOfMemory:
-            EXPECT_THROW(port->Open(), std::bad_alloc);
-            break;
+    case OpenFault::Declined:
+        EXPECT_FALSE(port->Open());
+        ASSERT_EQ(vcl::native::ShownMessages().size(), 1u);
+        EXPECT_EQ(vcl::native::ShownMessages()[0].text,
+                  "Error opening com port\nThe port is in use by another program (system error 5).");
+        vcl::native::ShownMessages().clear();
+        break;
+    case OpenFault::SystemError:
+        EXPECT_THROW(port->Open(), std::system_error);
+        break;
+    case OpenFault::OutOfMemory:
+        EXPECT_THROW(port->Open(), std::bad_alloc);
+        break;
     }
     EXPECT_FALSE(port->Connected());
     EXPECT_FALSE(Line().open);

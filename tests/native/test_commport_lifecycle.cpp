@@ -16,18 +16,18 @@ std::vector<std::string> SetupCalls(const std::vector<LoggedCall>& calls) {
     std::vector<std::string> out;
     for (const LoggedCall& c : calls) {
         switch (c.call) {
-            case Call::ClearCommError:
-            case Call::WaitCommEvent:
-            case Call::GetOverlappedResult:
-            case Call::GetCommModemStatus:
-            case Call::ReadFile:
-                break;
-            case Call::SetCommMask:
-            case Call::SetupComm:
-                out.push_back(std::string(CallName(c.call)) + " " + std::to_string(c.value));
-                break;
-            default:
-                out.push_back(CallName(c.call));
+        case Call::ClearCommError:
+        case Call::WaitCommEvent:
+        case Call::GetOverlappedResult:
+        case Call::GetCommModemStatus:
+        case Call::ReadFile:
+            break;
+        case Call::SetCommMask:
+        case Call::SetupComm:
+            out.push_back(std::string(CallName(c.call)) + " " + std::to_string(c.value));
+            break;
+        default:
+            out.push_back(CallName(c.call));
         }
     }
     return out;
@@ -97,11 +97,10 @@ TEST_F(CommPortTest, OpenConfiguresTheDeviceStartsTheWorkersAndCloseUndoesIt) {
     EXPECT_EQ(driver.LiveEvents(), 4u);
 
     // The status wait is released by the empty mask before the handle goes.
-    const std::vector<std::string> expected = {
-        "CreateFileA", "SetupComm 4096", "SetCommTimeouts",
-        "GetCommState", "SetCommState", "GetCommState", "SetCommState",
-        "GetCommState", "SetCommState", "GetCommState", "SetCommState",
-        "SetCommMask 509", "SetCommMask 0", "CloseHandle"};
+    const std::vector<std::string> expected = {"CreateFileA",   "SetupComm 4096", "SetCommTimeouts", "GetCommState",
+                                               "SetCommState",  "GetCommState",   "SetCommState",    "GetCommState",
+                                               "SetCommState",  "GetCommState",   "SetCommState",    "SetCommMask 509",
+                                               "SetCommMask 0", "CloseHandle"};
     EXPECT_EQ(SetupCalls(driver.Calls()), expected);
 }
 

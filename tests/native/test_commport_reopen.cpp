@@ -29,7 +29,9 @@ protected:
     ~ReopenTest() override { driver.ClearFailures(); }
 
     // Until the component has closed the dead handle.
-    bool PumpUntilReleased() { return PumpUntil([&] { return !Line().open; }); }
+    bool PumpUntilReleased() {
+        return PumpUntil([&] { return !Line().open; });
+    }
     int OpenAttempts() {
         int n = 0;
         for (const auto& call : driver.Calls()) n += call.call == Call::CreateFileA;

@@ -53,8 +53,8 @@ TEST_F(StatusTest, EventsReportedTogetherAreRaisedInTableOrder) {
     // wait that may fail before Open sets the mask, report the modem mask.
     WaitForStatusWait();
     RecordSignals();
-    driver.RaiseEvents(1, serial::EV_TXEMPTY | serial::EV_RLSD | serial::EV_RING | serial::EV_DSR |
-                              serial::EV_CTS | serial::EV_BREAK | serial::EV_RXFLAG);
+    driver.RaiseEvents(1, serial::EV_TXEMPTY | serial::EV_RLSD | serial::EV_RING | serial::EV_DSR | serial::EV_CTS |
+                              serial::EV_BREAK | serial::EV_RXFLAG);
     ASSERT_TRUE(PumpUntil([&] { return raised.size() == 6; }));
     EXPECT_EQ(raised, (std::vector<std::string>{"Break", "CTS", "DSR", "Ring", "RLSD", "TxEmpty"}));
 

@@ -93,10 +93,12 @@ TEST_F(CommPortTest, TheWriteWorkerSendsEveryQueuedByteInOrder) {
     const std::string text = "$SDDBT,7.3,f,2.2,M,1.2,F*3B\r\n";
     CommPortTestAccess::QueueForTransmit(*port, text);
     std::string sent;
-    ASSERT_TRUE(PumpUntil([&] {
-        sent += driver.TakeOutput(1);
-        return sent.size() >= text.size();
-    }, 10s));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            sent += driver.TakeOutput(1);
+            return sent.size() >= text.size();
+        },
+        10s));
     EXPECT_EQ(sent, text);
     EXPECT_EQ(CommPortTestAccess::TransmitCount(*port), 0u);
     port->Close();

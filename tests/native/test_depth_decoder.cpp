@@ -15,11 +15,9 @@ namespace {
 std::atomic<long> allocations{0};
 }
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
+    if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
@@ -37,19 +35,20 @@ struct Case {
     double depth;
 };
 
-std::string KindName(SentenceKind kind)
-{
+std::string KindName(SentenceKind kind) {
     switch (kind) {
-    case SentenceKind::DBT: return "DBT";
-    case SentenceKind::DPT: return "DPT";
-    case SentenceKind::None: break;
+    case SentenceKind::DBT:
+        return "DBT";
+    case SentenceKind::DPT:
+        return "DPT";
+    case SentenceKind::None:
+        break;
     }
     return "None";
 }
 
 // The depth the program sends for a line, or nothing for other sentences.
-void ExpectDecodes(const Case& c)
-{
+void ExpectDecodes(const Case& c) {
     const SentenceKind kind = depth::ClassifySentence(c.line);
     ASSERT_EQ(KindName(c.kind), KindName(kind));
     if (kind == SentenceKind::DBT) {
@@ -59,16 +58,15 @@ void ExpectDecodes(const Case& c)
     }
 }
 
-TEST(DepthDecoder, DbtTakesMetresElseFeet)
-{
+TEST(DepthDecoder, DbtTakesMetresElseFeet) {
     const Case cases[] = {
         {"$SDDBT,10.2,f,3.11,M,1.70,F*30", SentenceKind::DBT, 3.11},
         {"$SDDBT,10.2,f,,M,,F", SentenceKind::DBT, 10.2 / kFt},
         {"$SDDBT,,f,,M,,F", SentenceKind::DBT, kNone},
         {"$sddbt,,,7.5,m,,", SentenceKind::DBT, 7.5},
-        {"$sDdBt,,,7.5", SentenceKind::DBT, 7.5},            // no unit: "M"
-        {"$SDDBT,,,3,4,M", SentenceKind::DBT, 3},            // a comma is never a decimal comma
-        {"$SDDBT,,,abc,M,,", SentenceKind::DBT, 0},          // blanked, not missing
+        {"$sDdBt,,,7.5", SentenceKind::DBT, 7.5},    // no unit: "M"
+        {"$SDDBT,,,3,4,M", SentenceKind::DBT, 3},    // a comma is never a decimal comma
+        {"$SDDBT,,,abc,M,,", SentenceKind::DBT, 0},  // blanked, not missing
         {"$SDDBT,,,   ,M", SentenceKind::DBT, 0},
         {"$SDDBT,,, 4.2 ,M", SentenceKind::DBT, 4.2},
         {"$SDDBT,,,4.2*1A", SentenceKind::DBT, 4.2},
@@ -77,7 +75,7 @@ TEST(DepthDecoder, DbtTakesMetresElseFeet)
         {"$SDDBT,,,3, F ", SentenceKind::DBT, 3 / kFt},
         {"$SDDBT,,,3,FT", SentenceKind::DBT, 3},
         {"$SDDBT,10.2,M,,,", SentenceKind::DBT, 10.2},
-        {"$SDDBT,10.2", SentenceKind::DBT, 10.2 / kFt},      // feet unit defaults to "F"
+        {"$SDDBT,10.2", SentenceKind::DBT, 10.2 / kFt},  // feet unit defaults to "F"
         // -777 in the metres field means "no metres"; in the feet field it is sent as is.
         {"$SDDBT,10,f,-777,M", SentenceKind::DBT, 10 / kFt},
         {"$SDDBT,-777,f,,M", SentenceKind::DBT, kNone},
@@ -86,7 +84,7 @@ TEST(DepthDecoder, DbtTakesMetresElseFeet)
         {"$SDDBT,,,1E999,M,,", SentenceKind::DBT, kNone},
         {"$SDDBT,20,f,1E999,M,,", SentenceKind::DBT, 20 / kFt},
         {"$SDDBT", SentenceKind::DBT, kNone},
-        {"   DBT,1", SentenceKind::DBT, 1 / kFt},            // lines are not trimmed
+        {"   DBT,1", SentenceKind::DBT, 1 / kFt},  // lines are not trimmed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -94,13 +92,12 @@ TEST(DepthDecoder, DbtTakesMetresElseFeet)
     }
 }
 
-TEST(DepthDecoder, DptTakesFieldTwoAndIgnoresTheOffset)
-{
+TEST(DepthDecoder, DptTakesFieldTwoAndIgnoresTheOffset) {
     const Case cases[] = {
         {"$SDDPT,4.5,0.3", SentenceKind::DPT, 4.5},
         {"$SDDPT,4.5,-0.3,100*7F", SentenceKind::DPT, 4.5},
         {"$sddpt,2.5", SentenceKind::DPT, 2.5},
-        {"$GPDPTX,5.0", SentenceKind::DPT, 5},               // only the position counts
+        {"$GPDPTX,5.0", SentenceKind::DPT, 5},  // only the position counts
         {"$SDDPT,1E999,0", SentenceKind::DPT, kNone},
         {"$SDDPT", SentenceKind::DPT, kNone},
         {"$SDDPT,,0.3", SentenceKind::DPT, kNone},
@@ -113,12 +110,11 @@ TEST(DepthDecoder, DptTakesFieldTwoAndIgnoresTheOffset)
     }
 }
 
-TEST(DepthDecoder, TypeMustFirstOccurAtCharacterFour)
-{
+TEST(DepthDecoder, TypeMustFirstOccurAtCharacterFour) {
     const Case cases[] = {
         {"xx$SDDBT,,,3,M", SentenceKind::None, 0},
         {"$SDDBS,1,f,2,M", SentenceKind::None, 0},
-        {"DBTDBT,1,f,2,M", SentenceKind::None, 0},          // first DBT at 1
+        {"DBTDBT,1,f,2,M", SentenceKind::None, 0},  // first DBT at 1
         {"$DBTDPT", SentenceKind::None, 0},
         {"dbtDPT,5", SentenceKind::DPT, 5},
         {"DPTDBT,,,2,M", SentenceKind::DBT, 2},
@@ -136,8 +132,7 @@ TEST(DepthDecoder, TypeMustFirstOccurAtCharacterFour)
 
 // Recorded and published sentences; the expected values follow the rules
 // above (no checksum test, feet / 3.2808, no DPT offset, no fathoms).
-TEST(DepthDecoder, RealWorldSentences)
-{
+TEST(DepthDecoder, RealWorldSentences) {
     const Case expected[] = {
         {"$SDDBT,7.7,f,2.3,M,1.3,F*05", SentenceKind::DBT, 2.3},
         {"$SDDBT,8.1,f,2.5,M,1.4,F*0D", SentenceKind::DBT, 2.5},
@@ -196,8 +191,7 @@ TEST(DepthDecoder, RealWorldSentences)
     ASSERT_TRUE(file.is_open());
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
     ASSERT_EQ(std::size(expected), lines.size());
@@ -208,21 +202,29 @@ TEST(DepthDecoder, RealWorldSentences)
     }
 }
 
-TEST(DepthDecoder, DecodingAllocatesNothing)
-{
+TEST(DepthDecoder, DecodingAllocatesNothing) {
     const std::vector<std::string> lines = {
-        "$SDDBT,10.2,f,3.11,M,1.70,F*30", "$SDDBT,10.2,f,,M,,F", "$sddbt,,,abc,m,,",
+        "$SDDBT,10.2,f,3.11,M,1.70,F*30",
+        "$SDDBT,10.2,f,,M,,F",
+        "$sddbt,,,abc,m,,",
         "$SDDBT,,,1E999,M,,",
-        "$SDDPT,4.5,0.3,100*00",           "$SDDPT,2,5",          "xx$SDDBT,,,3,M",
+        "$SDDPT,4.5,0.3,100*00",
+        "$SDDPT,2,5",
+        "xx$SDDBT,,,3,M",
         "$SDDBT,12345678901234567890.123456789e-3,f," + std::string(300, '7') + "," + std::string(200, 'F'),
     };
     double sum = 0;
     const long before = allocations.load();
     for (const auto& line : lines) {
         switch (depth::ClassifySentence(line)) {
-        case SentenceKind::DBT: sum += depth::DecodeDbt(line); break;
-        case SentenceKind::DPT: sum += depth::DecodeDpt(line); break;
-        case SentenceKind::None: break;
+        case SentenceKind::DBT:
+            sum += depth::DecodeDbt(line);
+            break;
+        case SentenceKind::DPT:
+            sum += depth::DecodeDpt(line);
+            break;
+        case SentenceKind::None:
+            break;
         }
     }
     EXPECT_EQ(0, allocations.load() - before);

@@ -29,9 +29,7 @@ protected:
 
     std::string Path(const std::string& name = "Bathyra.ini") const { return (dir_ / name).string(); }
 
-    void Put(const std::string& content) const {
-        std::ofstream(Path(), std::ios::binary) << content;
-    }
+    void Put(const std::string& content) const { std::ofstream(Path(), std::ios::binary) << content; }
     std::string Get() const {
         std::ifstream in(Path(), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -81,22 +79,18 @@ TEST_F(IniFileTest, ReadFollowsTheProfileRules) {
         "[SYSTEM]\r\n"
         "Top=7\r\n");
     const Lookup cases[] = {
-        {"system", "LEFT", "5"},       // case and blanks ignored
-        {" System ", " Left ", "5"},   // caller's names trimmed too
-        {"System", "Baud Rate", ""},   // present but empty
-        {"System", "Path", "a=b"},     // split at the first '='
-        {"System", "Dup", "first"},
-        {"System", "bare", "dflt"},    // a line without '=' is no key
-        {"System", "Com Port", "dflt"},// commented out
-        {"System", "Top", "dflt"},     // a later section of the same name is not read
-        {"System", "Q1", "200"},       // matching quotes dropped
-        {"System", "Q2", "4800 "},     // blanks inside them kept
-        {"System", "Q3", "\"x'"},      // quotes that do not match stay
-        {"System", "Q4", "\""},
-        {"System", "Q5", "\""},        // one pair only
-        {"Other", "top", "9"},
-        {"Missing", "Left", "dflt"},
-        {"System", "Missing", "dflt"},
+        {"system", "LEFT", "5"},                                     // case and blanks ignored
+        {" System ", " Left ", "5"},                                 // caller's names trimmed too
+        {"System", "Baud Rate", ""},                                 // present but empty
+        {"System", "Path", "a=b"},                                   // split at the first '='
+        {"System", "Dup", "first"},     {"System", "bare", "dflt"},  // a line without '=' is no key
+        {"System", "Com Port", "dflt"},                              // commented out
+        {"System", "Top", "dflt"},                                   // a later section of the same name is not read
+        {"System", "Q1", "200"},                                     // matching quotes dropped
+        {"System", "Q2", "4800 "},                                   // blanks inside them kept
+        {"System", "Q3", "\"x'"},                                    // quotes that do not match stay
+        {"System", "Q4", "\""},         {"System", "Q5", "\""},      // one pair only
+        {"Other", "top", "9"},          {"Missing", "Left", "dflt"}, {"System", "Missing", "dflt"},
     };
     vcl::TIniFile ini(Path());
     for (const Lookup& c : cases) {
@@ -159,11 +153,11 @@ TEST_F(IniFileTest, WriteKeepsAllOtherContentByteForByte) {
         "[Tail]\r\n"
         "x=1");
     vcl::TIniFile ini(Path());
-    ini.WriteString("System", "Top", "7");     // after the section's last key line
-    ini.WriteString("System", "LEFT", "6");    // replaced in place, spelling kept
-    ini.WriteString("System", "dup", "new");   // the first of two is the one read
-    ini.WriteString("Empty", "k", "v");        // a section without keys: after its header
-    ini.WriteString("New", "k", "v");          // a new section at the end
+    ini.WriteString("System", "Top", "7");    // after the section's last key line
+    ini.WriteString("System", "LEFT", "6");   // replaced in place, spelling kept
+    ini.WriteString("System", "dup", "new");  // the first of two is the one read
+    ini.WriteString("Empty", "k", "v");       // a section without keys: after its header
+    ini.WriteString("New", "k", "v");         // a new section at the end
     EXPECT_EQ(Get(),
               "\xEF\xBB\xBF; settings\n"
               "\n"
@@ -294,7 +288,8 @@ TEST_F(IniFileTest, ShortWriteKeepsTheOldFileAndRemovesTheTemporary) {
 TEST_F(IniFileTest, UnchangedContentIsNotRewritten) {
     vcl::TIniFile ini(Path());
     ini.WriteString("System", "Left", "5");
-    struct stat first {}, second {}, third {};
+    struct stat first {
+    }, second{}, third{};
     ASSERT_EQ(stat(Path().c_str(), &first), 0);
     ini.WriteString("SYSTEM", "left", "5");
     ASSERT_EQ(stat(Path().c_str(), &second), 0);

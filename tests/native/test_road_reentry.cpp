@@ -121,8 +121,7 @@ TEST_F(ReentryTest, StopDuringTheDispatchEndsTheRunAtOnceAndClosesAfterwards) {
     Send(Sentences(1, 10));
     ASSERT_TRUE(PumpUntilClosed());
     PumpFor(std::chrono::milliseconds(200));
-    EXPECT_EQ(CallsAfterDepth(3),
-              Strings({"kelAPIsetTimeout 200", "kelDepthOff", "kelSetDepth 0", "port closed"}));
+    EXPECT_EQ(CallsAfterDepth(3), Strings({"kelAPIsetTimeout 200", "kelDepthOff", "kelSetDepth 0", "port closed"}));
     EXPECT_EQ(host.depths, (std::vector<double>{1.5, 2.5, 3.5, 0}));
     EXPECT_EQ(Logged().size(), 3u);
     EXPECT_EQ(closes, 1);

@@ -95,10 +95,9 @@ TEST_F(StartStopTest, ConfigTextsChoosePortAndSpeedByExactText) {
         std::uint32_t rate;
     };
     const Case cases[] = {
-        {"1", 1, "4800", 4800},    {"2", 2, "9600", 9600},      {"3", 3, "19200", 19200},
-        {"4", 4, "38400", 38400},  {"5", 5, "57600", 57600},    {"6", 6, "115200", 115200},
-        {"7", 1, "4800 ", 110},    {"02", 1, "4,800", 110},     {" 2", 1, "14400", 110},
-        {"COM2", 1, "", 110},      {"", 1, "115200\t", 110},    {"1\r\n", 1, "4800.0", 110},
+        {"1", 1, "4800", 4800},   {"2", 2, "9600", 9600},     {"3", 3, "19200", 19200}, {"4", 4, "38400", 38400},
+        {"5", 5, "57600", 57600}, {"6", 6, "115200", 115200}, {"7", 1, "4800 ", 110},   {"02", 1, "4,800", 110},
+        {" 2", 1, "14400", 110},  {"COM2", 1, "", 110},       {"", 1, "115200\t", 110}, {"1\r\n", 1, "4800.0", 110},
     };
     auto& f = CreateForm();
     for (const Case& c : cases) {
@@ -160,8 +159,7 @@ TEST_F(StartStopTest, StartWhileRunningAppliesTheSpeedAndOnlyRecordsThePort) {
 TEST_F(StartStopTest, ShutDownClosesThePortFirstThenSwitchesTheHostOffAndSaves) {
     // The window's close, and the session's end, which runs the same shut-down
     // before the system may end the process.
-    const std::function<void()> shutDowns[] = {[this] { DestroyForm(); },
-                                               [] { vcl::Application->EndSession(); }};
+    const std::function<void()> shutDowns[] = {[this] { DestroyForm(); }, [] { vcl::Application->EndSession(); }};
     for (const auto& shutDown : shutDowns) {
         SCOPED_TRACE(&shutDown - shutDowns);
         auto& f = CreateForm();

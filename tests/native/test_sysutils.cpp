@@ -41,28 +41,28 @@ TEST(StrToInt, AcceptsDecimalAndHexWithBlanksAndSign) {
 
 TEST(StrToInt, RejectsEverythingElseWithTheTextVerbatim) {
     const char* cases[] = {
-        "",            // empty
-        "   ",         // blanks only
-        "abc",         //
-        "12a",         // trailing characters
-        "42 ",         // trailing blank
-        "4 2",         //
-        "- 5",         // blank after the sign
-        "+",           //
-        "-",           //
-        "--5",         //
-        "$",           // prefix without digits
-        "0x",          //
-        "$G",          //
-        "0x1g",        //
-        "1.5",         //
-        "1e3",         //
-        "\t5",         // only spaces count as leading blanks
-        "2147483648",  // one beyond the range
-        "-2147483649", //
+        "",             // empty
+        "   ",          // blanks only
+        "abc",          //
+        "12a",          // trailing characters
+        "42 ",          // trailing blank
+        "4 2",          //
+        "- 5",          // blank after the sign
+        "+",            //
+        "-",            //
+        "--5",          //
+        "$",            // prefix without digits
+        "0x",           //
+        "$G",           //
+        "0x1g",         //
+        "1.5",          //
+        "1e3",          //
+        "\t5",          // only spaces count as leading blanks
+        "2147483648",   // one beyond the range
+        "-2147483649",  //
         "99999999999999999999",
-        "$80000000",   // hex is bounded like decimal
-        "$FFFFFFFF",   //
+        "$80000000",  // hex is bounded like decimal
+        "$FFFFFFFF",  //
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -98,7 +98,7 @@ TEST(MulDiv, RoundsHalfAwayFromZeroAndReportsWhatWin32Reports) {
         {13, 120, 96, 16},    // 16.25
         {428, 96, 96, 428},
         {0, 144, 96, 0},
-        {7, 3, -2, -11},      // -10.5
+        {7, 3, -2, -11},                 // -10.5
         {2147483647, 2, 2, 2147483647},  // the product is taken in 64 bits
         {2147483647, 3, 2, -1},          // does not fit
         {5, 1, 0, -1},

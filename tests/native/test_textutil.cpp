@@ -22,8 +22,7 @@ struct StripCase {
     bool blank;
 };
 
-TEST(TextUtilStrip, RemoveSpacesOnlyAndOnlyAtTheEnds)
-{
+TEST(TextUtilStrip, RemoveSpacesOnlyAndOnlyAtTheEnds) {
     const StripCase cases[] = {
         {"", "", "", "", true},
         {"   ", "", "", "", true},
@@ -41,8 +40,7 @@ TEST(TextUtilStrip, RemoveSpacesOnlyAndOnlyAtTheEnds)
     }
 }
 
-TEST(TextUtilCase, UpperTurnsOnlyAsciiLettersAndCommaToPointOnlyCommas)
-{
+TEST(TextUtilCase, UpperTurnsOnlyAsciiLettersAndCommaToPointOnlyCommas) {
     EXPECT_EQ("$SDDBT,7.5,M,\xE4\xB5{}`@*0A", ToUpper("$sdDbt,7.5,m,\xE4\xB5{}`@*0a"));
     EXPECT_EQ(std::string("A\0B", 3), ToUpper(std::string_view("a\0b", 3)));
     EXPECT_EQ("1.5.2;.", CommaToPoint("1,5.2;,"));
@@ -54,20 +52,19 @@ struct FieldCase {
     const char* expected;
 };
 
-TEST(TextUtilGetField, CountsCommasAndFallsBackToTheDefault)
-{
+TEST(TextUtilGetField, CountsCommasAndFallsBackToTheDefault) {
     const char* def = "<def>";
     const FieldCase cases[] = {
         {"$SDDBT,10.2,f,3.11", 1, "$SDDBT"},
         {"$SDDBT,10.2,f,3.11", 2, "10.2"},
         {"$SDDBT,10.2,f,3.11", 4, "3.11"},
-        {"$SDDBT,10.2,f,3.11", 5, def},     // too few commas
-        {"$SDDBT,10.2,f,3.11,", 5, def},    // present but empty
+        {"$SDDBT,10.2,f,3.11", 5, def},   // too few commas
+        {"$SDDBT,10.2,f,3.11,", 5, def},  // present but empty
         {"a,,b", 2, def},
-        {"a,   ,b", 2, ""},                 // blanks only: empty, not the default
+        {"a,   ,b", 2, ""},  // blanks only: empty, not the default
         {"a,  x y  ,b", 2, "x y"},
         {"a,\tM\t", 2, "\tM\t"},
-        {"a,1.70,F*30", 3, "F*30"},         // checksum stays with the last field
+        {"a,1.70,F*30", 3, "F*30"},  // checksum stays with the last field
         {"", 1, def},
         {"  $GP ,x", 1, "$GP"},
         {"a,b", 0, def},
@@ -86,31 +83,17 @@ struct ValueCase {
     double expected;
 };
 
-TEST(TextUtilGetFieldValue, BlanksForeignBytesAndFallsBackOnMissingEmptyOrOverflow)
-{
+TEST(TextUtilGetFieldValue, BlanksForeignBytesAndFallsBackOnMissingEmptyOrOverflow) {
     const double def = -777;
     const ValueCase cases[] = {
-        {"x,3.5", 2, 3.5},
-        {"x,3.5", 3, def},
-        {"x,", 2, def},
-        {"x,,7", 2, def},
-        {"x,abc", 2, 0},         // all bytes blanked: an empty number, not the default
-        {"x,   ", 2, 0},
-        {"x,inf", 2, 0},
-        {"x,nan", 2, 0},
-        {"x,0x10", 2, 0},        // "0 10": only the first number counts
-        {"x, 12.5 m", 2, 12.5},
-        {"x,m12.5", 2, 12.5},
-        {"x,3.11*4F", 2, 3.11},
-        {"x,-2.5e2", 2, -250},
-        {"x,+4", 2, 4},
-        {"x,1.2.3", 2, 1.2},
-        {"x,12e", 2, 12},
-        {"x,--5", 2, 0},
-        {"x,1E999", 2, def},
-        {"x,-1E999", 2, def},
-        {"x,1E-999", 2, 0},
-        {"x,-777", 2, -777},
+        {"x,3.5", 2, 3.5},      {"x,3.5", 3, def},    {"x,", 2, def},
+        {"x,,7", 2, def},       {"x,abc", 2, 0},  // all bytes blanked: an empty number, not the default
+        {"x,   ", 2, 0},        {"x,inf", 2, 0},      {"x,nan", 2, 0},
+        {"x,0x10", 2, 0},  // "0 10": only the first number counts
+        {"x, 12.5 m", 2, 12.5}, {"x,m12.5", 2, 12.5}, {"x,3.11*4F", 2, 3.11},
+        {"x,-2.5e2", 2, -250},  {"x,+4", 2, 4},       {"x,1.2.3", 2, 1.2},
+        {"x,12e", 2, 12},       {"x,--5", 2, 0},      {"x,1E999", 2, def},
+        {"x,-1E999", 2, def},   {"x,1E-999", 2, 0},   {"x,-777", 2, -777},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("line \"") + c.line + "\" field " + std::to_string(c.n));
@@ -120,16 +103,27 @@ TEST(TextUtilGetFieldValue, BlanksForeignBytesAndFallsBackOnMissingEmptyOrOverfl
 
 // FieldValue reads the number without copying the field; it must agree
 // with blanking the field and handing it to ParseFloat.
-TEST(TextUtilFieldValue, AgreesWithParseFloatOfTheBlankedField)
-{
-    const char* fields[] = {"a1.5b2", "*3", " -2e3x", "1e5e", "..5", "+-3", "\xFF" "7.25\xFF", "E5", "4 .5",
-                            "1e+", "-.5e-1z", "0.000e999", "12e-9999", "9e00000000000000000000000000030"};
+TEST(TextUtilFieldValue, AgreesWithParseFloatOfTheBlankedField) {
+    const char* fields[] = {"a1.5b2",
+                            "*3",
+                            " -2e3x",
+                            "1e5e",
+                            "..5",
+                            "+-3",
+                            "\xFF"
+                            "7.25\xFF",
+                            "E5",
+                            "4 .5",
+                            "1e+",
+                            "-.5e-1z",
+                            "0.000e999",
+                            "12e-9999",
+                            "9e00000000000000000000000000030"};
     for (const char* f : fields) {
         SCOPED_TRACE(std::string("field \"") + f + "\"");
         std::string blanked = f;
         for (char& ch : blanked)
-            if (std::string_view("+-.0123456789Ee").find(ch) == std::string_view::npos)
-                ch = ' ';
+            if (std::string_view("+-.0123456789Ee").find(ch) == std::string_view::npos) ch = ' ';
         EXPECT_EQ(ParseFloat(StripBoth(blanked)), FieldValue(f, -777));
     }
 }
@@ -139,8 +133,7 @@ struct ParseCase {
     double expected;
 };
 
-TEST(TextUtilParseFloat, ReadsOneNumberOrItsLongestPrefix)
-{
+TEST(TextUtilParseFloat, ReadsOneNumberOrItsLongestPrefix) {
     const ParseCase cases[] = {
         {"", 0},
         {"   ", 0},
@@ -186,15 +179,13 @@ TEST(TextUtilParseFloat, ReadsOneNumberOrItsLongestPrefix)
     }
 }
 
-TEST(TextUtilParseFloat, LongTextWithDecimalCommaIsReadInFull)
-{
+TEST(TextUtilParseFloat, LongTextWithDecimalCommaIsReadInFull) {
     const std::string digits(100, '5');
     EXPECT_EQ(ParseFloat("1." + digits), ParseFloat("1," + digits));
     EXPECT_DOUBLE_EQ(1.0 + 5.0 / 9.0, ParseFloat("1," + digits));
 }
 
-TEST(TextUtilParseFloat, OverflowThrowsFloatingPointOverflow)
-{
+TEST(TextUtilParseFloat, OverflowThrowsFloatingPointOverflow) {
     for (const char* text : {"1E999", "-1E999", "1.8E308", "1000e306", "1e99999999999999999999", "2,5e400"}) {
         SCOPED_TRACE(std::string("text \"") + text + "\"");
         try {
@@ -209,8 +200,7 @@ TEST(TextUtilParseFloat, OverflowThrowsFloatingPointOverflow)
 // Between overflow and underflow the value's own decimal exponent decides:
 // the exponent written plus the place of the first significant digit, which
 // a text of a million digits moves as far as its exponent.
-TEST(TextUtilParseFloat, OverflowOrUnderflowFollowsTheValueNotTheTextLength)
-{
+TEST(TextUtilParseFloat, OverflowOrUnderflowFollowsTheValueNotTheTextLength) {
     const std::string million(1000000, '0');
     const std::string nines(40, '9');
     struct Case {
@@ -219,12 +209,9 @@ TEST(TextUtilParseFloat, OverflowOrUnderflowFollowsTheValueNotTheTextLength)
         double value;  // when it does not overflow
     };
     const Case cases[] = {
-        {"0." + million + "1e1000310", true, 0},
-        {"1" + million + "e-1000400", false, 0},
-        {"1" + million + "e-1000100", false, 1e-100},
-        {"0." + million + "1e1000101", false, 1e100},
-        {"-0." + million + "25e" + nines, true, 0},
-        {"9" + million + "e-" + nines, false, 0},
+        {"0." + million + "1e1000310", true, 0},      {"1" + million + "e-1000400", false, 0},
+        {"1" + million + "e-1000100", false, 1e-100}, {"0." + million + "1e1000101", false, 1e100},
+        {"-0." + million + "25e" + nines, true, 0},   {"9" + million + "e-" + nines, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 3) + "... " + std::to_string(c.text.size()) + " bytes ..." +
@@ -246,16 +233,15 @@ struct FormatCase {
     const char* expected;
 };
 
-TEST(TextUtilFormatFixed, RoundsTheEighteenDigitFormHalfAwayFromZero)
-{
+TEST(TextUtilFormatFixed, RoundsTheEighteenDigitFormHalfAwayFromZero) {
     const FormatCase cases[] = {
-        {20, 2, 2.345, "2.35"},           // 2.34500000000000020
+        {20, 2, 2.345, "2.35"},  // 2.34500000000000020
         {20, 2, 3.8, "3.80"},
         {20, 2, -777, "-777.00"},
         {20, 2, 10.2 / 3.2808, "3.11"},
-        {20, 2, 0.125, "0.13"},           // exact tie: away from zero, not to even
+        {20, 2, 0.125, "0.13"},  // exact tie: away from zero, not to even
         {20, 2, -0.125, "-0.13"},
-        {20, 2, 2.675, "2.67"},           // 2.67499999999999982
+        {20, 2, 2.675, "2.67"},                        // 2.67499999999999982
         {20, 2, 1e15 + 0.125, "1000000000000000.12"},  // the 18-digit form drops the 5
         {20, 2, 9.999, "10.00"},
         {20, 2, -9.999, "-10.00"},
@@ -266,18 +252,17 @@ TEST(TextUtilFormatFixed, RoundsTheEighteenDigitFormHalfAwayFromZero)
         {20, 0, 0.4, "0"},
         {20, 18, 0.1, "0.100000000000000006"},
         {18, 2, 2.345, "2.35"},
-        {3, 2, 1234.5678, "1230.00"},     // lower precision rounds first
+        {3, 2, 1234.5678, "1230.00"},  // lower precision rounds first
         {2, 2, 0.996, "1.00"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("value " + std::to_string(c.value) + " precision " + std::to_string(c.precision) +
-                     " digits " + std::to_string(c.digits));
+        SCOPED_TRACE("value " + std::to_string(c.value) + " precision " + std::to_string(c.precision) + " digits " +
+                     std::to_string(c.digits));
         EXPECT_EQ(c.expected, FormatFixed(c.precision, c.digits, c.value));
     }
 }
 
-TEST(TextUtilFormatFixed, MinusOnlyWhenSomethingIsLeftAfterRounding)
-{
+TEST(TextUtilFormatFixed, MinusOnlyWhenSomethingIsLeftAfterRounding) {
     EXPECT_EQ("0.00", FormatFixed(20, 2, -0.004));
     EXPECT_EQ("0.00", FormatFixed(20, 2, -0.0));
     EXPECT_EQ("0.00", FormatFixed(20, 2, 0.0));
@@ -285,8 +270,7 @@ TEST(TextUtilFormatFixed, MinusOnlyWhenSomethingIsLeftAfterRounding)
     EXPECT_EQ("0", FormatFixed(20, 0, -0.4));
 }
 
-TEST(TextUtilFormatFixed, ExponentNotationFromOneE18AndSpecialValues)
-{
+TEST(TextUtilFormatFixed, ExponentNotationFromOneE18AndSpecialValues) {
     const double inf = std::numeric_limits<double>::infinity();
     const FormatCase cases[] = {
         {20, 2, 999999999999999872.0, "999999999999999872.00"},  // largest double below 1E18

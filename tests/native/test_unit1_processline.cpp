@@ -87,7 +87,8 @@ TEST_F(ProcessLineTest, SendsAndShowsWhatTheGeneralRoutinesGive) {
             agrees = agrees && host.depths.empty() && f.Caption() == captionBefore && f.Edit1->Text() == editBefore;
         } else {
             const double expected = testsupport::ReferenceDepth(line, kind);
-            agrees = agrees && host.depths.size() == 1 && testsupport::Bits(host.depths[0]) == testsupport::Bits(expected) &&
+            agrees = agrees && host.depths.size() == 1 &&
+                     testsupport::Bits(host.depths[0]) == testsupport::Bits(expected) &&
                      f.Caption() == testsupport::ReferenceCaption(expected) && f.Edit1->Text() == line;
         }
         if (agrees) continue;

@@ -17,8 +17,7 @@ namespace {
 
 using SettingsTest = FormFixture;
 
-const std::vector<HostCall> kShutDownCalls = {
-    {"kelAPIsetTimeout", "200"}, {"kelDepthOff", ""}, {"kelSetDepth", "0"}};
+const std::vector<HostCall> kShutDownCalls = {{"kelAPIsetTimeout", "200"}, {"kelDepthOff", ""}, {"kelSetDepth", "0"}};
 
 TEST_F(SettingsTest, FirstRunUsesDefaultsAndCreatesTheFileOnClose) {
     auto& f = CreateForm();
@@ -33,7 +32,8 @@ TEST_F(SettingsTest, FirstRunUsesDefaultsAndCreatesTheFileOnClose) {
 
     DestroyForm();
     EXPECT_EQ(host.calls, kShutDownCalls);
-    EXPECT_EQ(ReadSettings(), "[System]\r\nLeft=100\r\nTop=100\r\nBaud Rate=4800\r\nCom Port=1\r\nStale Seconds=10\r\n");
+    EXPECT_EQ(ReadSettings(),
+              "[System]\r\nLeft=100\r\nTop=100\r\nBaud Rate=4800\r\nCom Port=1\r\nStale Seconds=10\r\n");
     EXPECT_TRUE(ShownMessages().empty());
 }
 
@@ -108,11 +108,11 @@ TEST_P(BadPositionTest, ShowsTheErrorAndSkipsTheRestOfCreation) {
     EXPECT_NE(saved.find("Top=293\r\n"), std::string::npos) << saved;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadPositionTest,
-                         ::testing::Values(BadPositionCase{"Left=abc\r\nTop=50\r\n", "'abc' is not a valid integer value."},
-                                           BadPositionCase{"Left=10\r\nTop=\r\n", "'' is not a valid integer value."},
-                                           BadPositionCase{"Left=99999999999\r\n",
-                                                           "'99999999999' is not a valid integer value."}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadPositionTest,
+    ::testing::Values(BadPositionCase{"Left=abc\r\nTop=50\r\n", "'abc' is not a valid integer value."},
+                      BadPositionCase{"Left=10\r\nTop=\r\n", "'' is not a valid integer value."},
+                      BadPositionCase{"Left=99999999999\r\n", "'99999999999' is not a valid integer value."}));
 
 TEST_F(SettingsTest, UnwritableSettingsFileIsReportedAfterTheHostCalls) {
     CreateForm();

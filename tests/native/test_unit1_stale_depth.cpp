@@ -16,8 +16,8 @@ TEST(StaleDepthTest, TheThresholdTextGivesWholeSecondsOrTheDefault) {
         const char* text;
         int seconds;
     } cases[] = {
-        {"0", 0},      {"1", 1},       {"10", 10},   {"86400", 86400}, {"86401", 10}, {"-1", 10}, {"", 10},
-        {"abc", 10},   {"2.5", 10},    {"3 s", 10},  {"+5", 10},       {"99999999999", 10},
+        {"0", 0}, {"1", 1},    {"10", 10},  {"86400", 86400}, {"86401", 10}, {"-1", 10},
+        {"", 10}, {"abc", 10}, {"2.5", 10}, {"3 s", 10},      {"+5", 10},    {"99999999999", 10},
     };
     for (const auto& c : cases) EXPECT_EQ(unit1::StaleSecondsFromText(c.text), c.seconds) << '"' << c.text << '"';
 }

@@ -20,7 +20,9 @@ class WidthRecorder : public vcl::ControlPeer {
 public:
     explicit WidthRecorder(vcl::TControl& control) : control_(control) {}
     void TextChanged() override {}
-    void BoundsChanged() override { winroll::native::RollerSteps().push_back("width " + std::to_string(control_.Width())); }
+    void BoundsChanged() override {
+        winroll::native::RollerSteps().push_back("width " + std::to_string(control_.Width()));
+    }
 
 private:
     vcl::TControl& control_;
@@ -56,8 +58,8 @@ TEST_F(RollerTest, RollUpAndDownInOrder) {
     Steps().clear();
     roller->SetRoller(false);
     EXPECT_FALSE(roller->Roller());
-    EXPECT_EQ(Steps(), (Trace{"region above 428 -261", "no region", "event unrolled", "width 427", "width 428",
-                              "paint"}));
+    EXPECT_EQ(Steps(),
+              (Trace{"region above 428 -261", "no region", "event unrolled", "width 427", "width 428", "paint"}));
     EXPECT_EQ(form.Width(), 428);
 }
 
@@ -102,7 +104,10 @@ TEST_F(RollerTest, ButtonFollowsTheSystemsMinimiseButtonWhereTheCaptionHasOne) {
         vcl::TBorderIcons icons;
         bool beside;
     } cases[] = {
-        {"sizeable with both boxes", TBorderStyle::bsSizeable, {TBorderIcon::biSystemMenu, TBorderIcon::biMinimize}, true},
+        {"sizeable with both boxes",
+         TBorderStyle::bsSizeable,
+         {TBorderIcon::biSystemMenu, TBorderIcon::biMinimize},
+         true},
         {"single with both boxes", TBorderStyle::bsSingle, {TBorderIcon::biSystemMenu, TBorderIcon::biMaximize}, true},
         {"dialog: no boxes drawn", TBorderStyle::bsDialog, {TBorderIcon::biSystemMenu, TBorderIcon::biMinimize}, false},
         {"no system menu: no boxes", TBorderStyle::bsSizeable, {TBorderIcon::biMinimize}, false},

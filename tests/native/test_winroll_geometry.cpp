@@ -66,8 +66,7 @@ TEST(WinRollGeometry, ButtonRectForEachBorderStyleAndIcons) {
         {"sizeable tool window, help without menu", TBorderStyle::bsSizeToolWin, {H}, {-21, 7, -6, 17}},
         {"no border: no button", TBorderStyle::bsNone, {S, Mi, Ma}, {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(winroll::CalcButtonRect(c.style, c.icons, Distinct()), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(winroll::CalcButtonRect(c.style, c.icons, Distinct()), c.expected) << c.name;
 }
 
 // A themed caption's own minimise button: the roll button touches its left
@@ -110,10 +109,9 @@ TEST(WinRollGeometry, RolledHeight) {
         int remain, expected;
     };
     const std::vector<Case> cases = {
-        {TBorderStyle::bsSizeable, 0, 24},    {TBorderStyle::bsSizeable, 5, 29},
-        {TBorderStyle::bsSizeable, -4, 20},   {TBorderStyle::bsSingle, 0, 24},
-        {TBorderStyle::bsDialog, 0, 24},      {TBorderStyle::bsNone, 0, 24},
-        {TBorderStyle::bsToolWindow, 0, 22},  {TBorderStyle::bsSizeToolWin, 3, 25},
+        {TBorderStyle::bsSizeable, 0, 24},   {TBorderStyle::bsSizeable, 5, 29},    {TBorderStyle::bsSizeable, -4, 20},
+        {TBorderStyle::bsSingle, 0, 24},     {TBorderStyle::bsDialog, 0, 24},      {TBorderStyle::bsNone, 0, 24},
+        {TBorderStyle::bsToolWindow, 0, 22}, {TBorderStyle::bsSizeToolWin, 3, 25},
     };
     for (const auto& c : cases)
         EXPECT_EQ(winroll::RolledHeight(c.style, Distinct(), c.remain), c.expected)
@@ -131,7 +129,7 @@ TEST(WinRollGeometry, HitEdgesBelongLeftAndTopOnly) {
         bool hit;
     };
     const std::vector<Case> cases = {
-        {{351, 6}, true},  {{371, 19}, true}, {{360, 10}, true},  {{372, 10}, false},
+        {{351, 6}, true},   {{371, 19}, true},  {{360, 10}, true}, {{372, 10}, false},
         {{360, 20}, false}, {{350, 10}, false}, {{360, 5}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(winroll::Contains(button, c.p), c.hit) << c.p.X << "," << c.p.Y;
@@ -167,17 +165,18 @@ TEST(WinRollGeometry, ArrowOutlines) {
     const std::vector<Case> cases = {
         {"up filled", true, true, 0, false, {true, {{{6, 5}, {9, 2}, {12, 5}}}, {}}},
         {"down filled", false, true, 0, false, {true, {{{6, 7}, {9, 10}, {12, 7}}}, {}}},
-        {"up hollow", true, false, 0, false,
-         {false, {{{6, 5}, {9, 2}, {13, 6}}}, {{{7, 5}, {9, 3}, {12, 6}}}}},
-        {"down hollow", false, false, 0, false,
-         {false, {{{6, 7}, {9, 10}, {13, 6}}}, {{{7, 7}, {9, 9}, {12, 6}}}}},
+        {"up hollow", true, false, 0, false, {false, {{{6, 5}, {9, 2}, {13, 6}}}, {{{7, 5}, {9, 3}, {12, 6}}}}},
+        {"down hollow", false, false, 0, false, {false, {{{6, 7}, {9, 10}, {13, 6}}}, {{{7, 7}, {9, 9}, {12, 6}}}}},
         {"up filled pressed", true, true, 0, true, {true, {{{7, 6}, {10, 3}, {13, 6}}}, {}}},
         {"white copy as pressed", true, true, 1, false, {true, {{{7, 6}, {10, 3}, {13, 6}}}, {}}},
-        {"white copy of a pressed hollow up", true, false, 1, true,
+        {"white copy of a pressed hollow up",
+         true,
+         false,
+         1,
+         true,
          {false, {{{8, 7}, {11, 4}, {15, 8}}}, {{{9, 7}, {11, 5}, {14, 8}}}}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ArrowOf(c.up, c.filled, c.offset, c.pressed, local), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(ArrowOf(c.up, c.filled, c.offset, c.pressed, local), c.expected) << c.name;
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ void AppendLogLine(const std::string& path, std::uint64_t microseconds, std::str
     ExclusiveLock guard(logLock);
     if (!file.Valid() || openPath != path) {
         file = vcl::win32::UniqueFile(CreateFileA(path.c_str(), FILE_APPEND_DATA,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         openPath = path;
     }
     if (!file.Valid()) return;

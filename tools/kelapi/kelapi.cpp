@@ -94,8 +94,8 @@ Result SendCommand(Command command, const void* data, DWORD size) {
         if (!knownHost) return kNoHost;
         DWORD_PTR answer = 0;
         SetLastError(ERROR_SUCCESS);
-        if (SendMessageTimeoutA(knownHost, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message), kSendFlags,
-                                timeoutMs, &answer))
+        if (SendMessageTimeoutA(knownHost, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message), kSendFlags, timeoutMs,
+                                &answer))
             return answer ? kDone : kRefused;
         if (GetLastError() != ERROR_INVALID_WINDOW_HANDLE) return kNoAnswer;
         knownHost = nullptr;

@@ -107,19 +107,19 @@ void OnDestroy() {
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_CREATE:
-            return OnCreate(window) ? 0 : -1;
-        case WM_COPYDATA:
-            return OnCopyData(window, *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-        case WM_TIMER:
-            if (wParam != kShowTimer) break;
-            KillTimer(window, kShowTimer);
-            state.showPending = false;
-            ShowState(window);
-            return 0;
-        case WM_DESTROY:
-            OnDestroy();
-            return 0;
+    case WM_CREATE:
+        return OnCreate(window) ? 0 : -1;
+    case WM_COPYDATA:
+        return OnCopyData(window, *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case WM_TIMER:
+        if (wParam != kShowTimer) break;
+        KillTimer(window, kShowTimer);
+        state.showPending = false;
+        ShowState(window);
+        return 0;
+    case WM_DESTROY:
+        OnDestroy();
+        return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -146,9 +146,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     RECT frame{0, 0, 300, 112};
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     AdjustWindowRect(&frame, style, FALSE);
-    HWND window = CreateWindowExA(0, kHostWindowClass, kHostWindowTitle, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance,
-                                  nullptr);
+    HWND window =
+        CreateWindowExA(0, kHostWindowClass, kHostWindowTitle, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                        frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
     if (!window) return 1;
     ShowWindow(window, show);
     UpdateWindow(window);

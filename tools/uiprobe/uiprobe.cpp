@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr DWORD kFindMs = 3000;     // grace for commands that expect the window to exist
-constexpr DWORD kWaitMs = 10000;    // default for the wait-* commands
-constexpr UINT kAnswerMs = 2000;    // a target busier than this counts as hung
+constexpr DWORD kFindMs = 3000;   // grace for commands that expect the window to exist
+constexpr DWORD kWaitMs = 10000;  // default for the wait-* commands
+constexpr UINT kAnswerMs = 2000;  // a target busier than this counts as hung
 constexpr DWORD kPollMs = 50;
 
 using namespace vcl::win32;
@@ -44,11 +44,20 @@ std::string escaped(const std::wstring& w) {
     std::string out;
     for (char c : utf8(w)) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -91,8 +100,8 @@ bool controlText(HWND w, std::wstring& text) {
     if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &len)) return false;
     std::vector<wchar_t> buf(len + 2);
     DWORD_PTR got = 0;
-    if (!SendMessageTimeoutW(w, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
-                             SMTO_ABORTIFHUNG, kAnswerMs, &got))
+    if (!SendMessageTimeoutW(w, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG,
+                             kAnswerMs, &got))
         return false;
     text.assign(buf.data(), got < buf.size() ? size_t(got) : buf.size() - 1);
     return true;
@@ -228,7 +237,9 @@ int cmdRegion(const Args& a) {
     }
     RECT box{};
     GetRgnBox(static_cast<HRGN>(region.Get()), &box);
-    line(std::string(kind == SIMPLEREGION ? "simple " : kind == COMPLEXREGION ? "complex " : "empty ") +
+    line(std::string(kind == SIMPLEREGION    ? "simple "
+                     : kind == COMPLEXREGION ? "complex "
+                                             : "empty ") +
          rectText(box, ' '));
     return kOk;
 }
@@ -236,7 +247,7 @@ int cmdRegion(const Args& a) {
 // The caption metrics, one "NAME value" a line.
 int cmdMetrics(const Args&) {
     const std::pair<const char*, int> metrics[] = {
-        {"SM_CXFRAME", SM_CXFRAME},     {"SM_CYFRAME", SM_CYFRAME}, {"SM_CXDLGFRAME", SM_CXDLGFRAME},
+        {"SM_CXFRAME", SM_CXFRAME},       {"SM_CYFRAME", SM_CYFRAME}, {"SM_CXDLGFRAME", SM_CXDLGFRAME},
         {"SM_CYDLGFRAME", SM_CYDLGFRAME}, {"SM_CXSIZE", SM_CXSIZE},   {"SM_CYSIZE", SM_CYSIZE},
         {"SM_CYCAPTION", SM_CYCAPTION},
     };
@@ -294,14 +305,12 @@ int cmdMove(const Args& a) {
     if (!parseInt(a[1].c_str(), x) || !parseInt(a[2].c_str(), y)) return kUsage;
     HWND w = waitTop(a[0], L"", false, kFindMs);
     if (!w) return notFound(a[0]);
-    return SetWindowPos(w, nullptr, int(x), int(y), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? kOk
-                                                                                                   : kNoAnswer;
+    return SetWindowPos(w, nullptr, int(x), int(y), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? kOk : kNoAnswer;
 }
 
 int cmdResize(const Args& a) {
     long width = 0, height = 0;
-    if (!parseInt(a[1].c_str(), width) || !parseInt(a[2].c_str(), height) || width < 0 || height < 0)
-        return kUsage;
+    if (!parseInt(a[1].c_str(), width) || !parseInt(a[2].c_str(), height) || width < 0 || height < 0) return kUsage;
     HWND w = waitTop(a[0], L"", false, kFindMs);
     if (!w) return notFound(a[0]);
     return SetWindowPos(w, nullptr, 0, 0, int(width), int(height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)
@@ -425,13 +434,11 @@ int cmdSelectTab(const Args& a) {
     if (!parseInt(a[2].c_str(), want)) return kUsage;
     for (int step = 0; step < 64; ++step) {
         DWORD_PTR current = 0;
-        if (!SendMessageTimeoutW(tabs, TCM_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &current))
-            return kNoAnswer;
+        if (!SendMessageTimeoutW(tabs, TCM_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &current)) return kNoAnswer;
         if (long(current) == want) return kOk;
         WPARAM key = long(current) < want ? VK_RIGHT : VK_LEFT;
         DWORD_PTR ignored = 0;
-        if (!SendMessageTimeoutW(tabs, WM_KEYDOWN, key, 0, SMTO_ABORTIFHUNG, kAnswerMs, &ignored))
-            return kNoAnswer;
+        if (!SendMessageTimeoutW(tabs, WM_KEYDOWN, key, 0, SMTO_ABORTIFHUNG, kAnswerMs, &ignored)) return kNoAnswer;
     }
     std::fprintf(stderr, "uiprobe: page %ld could not be selected\n", want);
     return kNotFound;
@@ -490,8 +497,8 @@ int cmdTextExtent(const Args& a) {
     if (!parseInt(a[1].c_str(), height) || !parseInt(a[2].c_str(), wrap) || height <= 0 || wrap < 0) return kUsage;
     WindowDC screen(nullptr);
     UniqueFont font(CreateFontW(-int(height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                               a[0].c_str()));
+                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                a[0].c_str()));
     if (!font.Get()) return kNoAnswer;
     SelectedObject sel(screen.Get(), font.Get());
     RECT r{0, 0, int(wrap), 0};
@@ -512,8 +519,8 @@ std::string fixedVersion(const std::wstring& path) {
     if (!size || !GetFileVersionInfoW(path.c_str(), 0, size, data.data()) ||
         !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed)
         return "-";
-    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) +
-           "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
 }
 
 // The modules loaded in the process of a window: path and file version, one a line.
@@ -598,7 +605,8 @@ int cmdProcessStats(const Args& a) {
         if (entry.th32OwnerProcessID == pid) ++threads;
     CloseHandle(snapshot);
     line("handles " + std::to_string(handles) + " threads " + std::to_string(threads) + " private_kib " +
-         std::to_string(memory.PagefileUsage / 1024) + " working_set_kib " + std::to_string(memory.WorkingSetSize / 1024));
+         std::to_string(memory.PagefileUsage / 1024) + " working_set_kib " +
+         std::to_string(memory.WorkingSetSize / 1024));
     return kOk;
 }
 
@@ -621,8 +629,8 @@ int cmdResources(const Args& a) {
         WORD language, codePage;
     }* translation = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                        &length) || length < sizeof *translation)
+    if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length) ||
+        length < sizeof *translation)
         return notFound(path + L" translation");
     wchar_t block[64];
     std::swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\", translation->language, translation->codePage);
@@ -630,7 +638,8 @@ int cmdResources(const Args& a) {
                                 L"ProductName", L"ProductVersion"}) {
         wchar_t* value = nullptr;
         if (VerQueryValueW(data.data(), (std::wstring(block) + name).c_str(), reinterpret_cast<void**>(&value),
-                           &length) && value)
+                           &length) &&
+            value)
             line(utf8(name) + " " + escaped(value));
     }
     line("Fixed " + fixedVersion(path));
@@ -719,9 +728,12 @@ std::string iconKind(HWND icon) {
     auto* px = static_cast<const DWORD*>(bits);
     for (int i = 0; i < w * h; ++i) {
         int b = px[i] & 0xFF, g = (px[i] >> 8) & 0xFF, rd = (px[i] >> 16) & 0xFF;
-        if (rd > 150 && g < 110 && b < 110) ++red;
-        else if (rd > 170 && g > 150 && b < 110) ++yellow;
-        else if (b > 150 && rd < 120) ++blue;
+        if (rd > 150 && g < 110 && b < 110)
+            ++red;
+        else if (rd > 170 && g > 150 && b < 110)
+            ++yellow;
+        else if (b > 150 && rd < 120)
+            ++blue;
     }
     int least = w * h / 10;
     if (red >= least && red >= yellow && red >= blue) return "error";

@@ -37,21 +37,36 @@ std::uint32_t LastError() { return lastError; }
 
 const char* CallName(Call call) {
     switch (call) {
-        case Call::CreateFileA: return "CreateFileA";
-        case Call::CloseHandle: return "CloseHandle";
-        case Call::SetupComm: return "SetupComm";
-        case Call::SetCommTimeouts: return "SetCommTimeouts";
-        case Call::GetCommState: return "GetCommState";
-        case Call::SetCommState: return "SetCommState";
-        case Call::SetCommMask: return "SetCommMask";
-        case Call::WaitCommEvent: return "WaitCommEvent";
-        case Call::GetCommModemStatus: return "GetCommModemStatus";
-        case Call::ClearCommError: return "ClearCommError";
-        case Call::ReadFile: return "ReadFile";
-        case Call::WriteFile: return "WriteFile";
-        case Call::GetOverlappedResult: return "GetOverlappedResult";
-        case Call::CancelIoEx: return "CancelIoEx";
-        case Call::CreateEvent: return "CreateEvent";
+    case Call::CreateFileA:
+        return "CreateFileA";
+    case Call::CloseHandle:
+        return "CloseHandle";
+    case Call::SetupComm:
+        return "SetupComm";
+    case Call::SetCommTimeouts:
+        return "SetCommTimeouts";
+    case Call::GetCommState:
+        return "GetCommState";
+    case Call::SetCommState:
+        return "SetCommState";
+    case Call::SetCommMask:
+        return "SetCommMask";
+    case Call::WaitCommEvent:
+        return "WaitCommEvent";
+    case Call::GetCommModemStatus:
+        return "GetCommModemStatus";
+    case Call::ClearCommError:
+        return "ClearCommError";
+    case Call::ReadFile:
+        return "ReadFile";
+    case Call::WriteFile:
+        return "WriteFile";
+    case Call::GetOverlappedResult:
+        return "GetOverlappedResult";
+    case Call::CancelIoEx:
+        return "CancelIoEx";
+    case Call::CreateEvent:
+        return "CreateEvent";
     }
     return "?";
 }
@@ -225,7 +240,8 @@ void ScriptedSerialDriver::Record(Line& line, std::uint32_t events) {
 std::size_t ScriptedSerialDriver::PushInput(int port, std::string_view bytes) {
     std::lock_guard lock(mutex_);
     Line& line = LineOf(port);
-    const std::size_t room = line.state.inQueueSize > line.input.size() ? line.state.inQueueSize - line.input.size() : 0;
+    const std::size_t room =
+        line.state.inQueueSize > line.input.size() ? line.state.inQueueSize - line.input.size() : 0;
     const std::size_t taken = std::min(room, bytes.size());
     line.input.insert(line.input.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
     line.state.inputQueued = line.input.size();
@@ -566,8 +582,7 @@ bool ScriptedSerialDriver::CancelIoEx(Handle port, Overlapped* overlapped) {
     if (line->wait && line->wait->overlapped == overlapped) {
         CompleteWait(*line, 0, ERROR_OPERATION_ABORTED);
         ++line->state.cancelledWaits;
-    }
-    else if (line->read && line->read->overlapped == overlapped)
+    } else if (line->read && line->read->overlapped == overlapped)
         CompleteRead(*line, ERROR_OPERATION_ABORTED);
     else
         return Fail(ERROR_NOT_FOUND);

@@ -37,8 +37,20 @@
 namespace serial::scripted {
 
 enum class Call {
-    CreateFileA, CloseHandle, SetupComm, SetCommTimeouts, GetCommState, SetCommState, SetCommMask,
-    WaitCommEvent, GetCommModemStatus, ClearCommError, ReadFile, WriteFile, GetOverlappedResult, CancelIoEx,
+    CreateFileA,
+    CloseHandle,
+    SetupComm,
+    SetCommTimeouts,
+    GetCommState,
+    SetCommState,
+    SetCommMask,
+    WaitCommEvent,
+    GetCommModemStatus,
+    ClearCommError,
+    ReadFile,
+    WriteFile,
+    GetOverlappedResult,
+    CancelIoEx,
     CreateEvent,  // scripted failures only; never logged
 };
 const char* CallName(Call call);
@@ -113,8 +125,7 @@ public:
     std::vector<LoggedCall> Calls();
     void ClearCalls();
     // Waits until `done` holds for the line, or the time-out passes.
-    bool WaitForState(int port, const std::function<bool(const LineState&)>& done,
-                      std::chrono::milliseconds timeout);
+    bool WaitForState(int port, const std::function<bool(const LineState&)>& done, std::chrono::milliseconds timeout);
 
     // The seam (SerialDevice.h), natively.
     Handle CreateFileA(const char* name);
@@ -173,9 +184,9 @@ private:
     };
 
     ScriptedSerialDriver() = default;
-    Line& LineOf(int port);                      // creates it
+    Line& LineOf(int port);                                         // creates it
     Line* Find(Handle handle, Call call, std::uint32_t value = 0);  // logs the call
-    bool Fails(Call call);                       // consumes one scripted failure
+    bool Fails(Call call);                                          // consumes one scripted failure
     void Record(Line& line, std::uint32_t events);
     void CompleteWait(Line& line, std::uint32_t events, std::uint32_t status);
     void CompleteRead(Line& line, std::uint32_t status);

@@ -31,8 +31,7 @@ bool ClearCommError(Handle port, std::uint32_t* errors, ComStat* stat) {
 bool ReadFile(Handle port, void* buffer, std::uint32_t count, std::uint32_t* read, Overlapped* overlapped) {
     return Driver().ReadFile(port, buffer, count, read, overlapped);
 }
-bool WriteFile(Handle port, const void* buffer, std::uint32_t count, std::uint32_t* written,
-               Overlapped* overlapped) {
+bool WriteFile(Handle port, const void* buffer, std::uint32_t count, std::uint32_t* written, Overlapped* overlapped) {
     return Driver().WriteFile(port, buffer, count, written, overlapped);
 }
 bool GetOverlappedResult(Handle port, Overlapped* overlapped, std::uint32_t* transferred, bool wait) {

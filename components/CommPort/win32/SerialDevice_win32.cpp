@@ -5,14 +5,33 @@
 namespace {
 // Taken before windows.h turns these names into macros, compared after.
 constexpr std::uint32_t ourValues[] = {
-    serial::GENERIC_READ, serial::GENERIC_WRITE, serial::OPEN_EXISTING,
-    serial::FILE_ATTRIBUTE_NORMAL, serial::FILE_FLAG_OVERLAPPED,
-    serial::EV_RXCHAR, serial::EV_TXEMPTY, serial::EV_CTS, serial::EV_DSR, serial::EV_RLSD,
-    serial::EV_BREAK, serial::EV_ERR, serial::EV_RING,
-    serial::CE_RXOVER, serial::CE_OVERRUN, serial::CE_RXPARITY, serial::CE_FRAME, serial::CE_BREAK,
-    serial::ERROR_IO_PENDING, serial::ERROR_IO_INCOMPLETE, serial::INFINITE,
-    serial::WAIT_OBJECT_0, serial::WAIT_TIMEOUT,
-    serial::ODDPARITY, serial::TWOSTOPBITS, serial::DTR_CONTROL_ENABLE, serial::RTS_CONTROL_ENABLE,
+    serial::GENERIC_READ,
+    serial::GENERIC_WRITE,
+    serial::OPEN_EXISTING,
+    serial::FILE_ATTRIBUTE_NORMAL,
+    serial::FILE_FLAG_OVERLAPPED,
+    serial::EV_RXCHAR,
+    serial::EV_TXEMPTY,
+    serial::EV_CTS,
+    serial::EV_DSR,
+    serial::EV_RLSD,
+    serial::EV_BREAK,
+    serial::EV_ERR,
+    serial::EV_RING,
+    serial::CE_RXOVER,
+    serial::CE_OVERRUN,
+    serial::CE_RXPARITY,
+    serial::CE_FRAME,
+    serial::CE_BREAK,
+    serial::ERROR_IO_PENDING,
+    serial::ERROR_IO_INCOMPLETE,
+    serial::INFINITE,
+    serial::WAIT_OBJECT_0,
+    serial::WAIT_TIMEOUT,
+    serial::ODDPARITY,
+    serial::TWOSTOPBITS,
+    serial::DTR_CONTROL_ENABLE,
+    serial::RTS_CONTROL_ENABLE,
 };
 }  // namespace
 
@@ -24,14 +43,33 @@ constexpr std::uint32_t ourValues[] = {
 
 namespace {
 constexpr DWORD theirValues[] = {
-    GENERIC_READ, GENERIC_WRITE, OPEN_EXISTING,
-    FILE_ATTRIBUTE_NORMAL, FILE_FLAG_OVERLAPPED,
-    EV_RXCHAR, EV_TXEMPTY, EV_CTS, EV_DSR, EV_RLSD,
-    EV_BREAK, EV_ERR, EV_RING,
-    CE_RXOVER, CE_OVERRUN, CE_RXPARITY, CE_FRAME, CE_BREAK,
-    ERROR_IO_PENDING, ERROR_IO_INCOMPLETE, INFINITE,
-    WAIT_OBJECT_0, WAIT_TIMEOUT,
-    ODDPARITY, TWOSTOPBITS, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE,
+    GENERIC_READ,
+    GENERIC_WRITE,
+    OPEN_EXISTING,
+    FILE_ATTRIBUTE_NORMAL,
+    FILE_FLAG_OVERLAPPED,
+    EV_RXCHAR,
+    EV_TXEMPTY,
+    EV_CTS,
+    EV_DSR,
+    EV_RLSD,
+    EV_BREAK,
+    EV_ERR,
+    EV_RING,
+    CE_RXOVER,
+    CE_OVERRUN,
+    CE_RXPARITY,
+    CE_FRAME,
+    CE_BREAK,
+    ERROR_IO_PENDING,
+    ERROR_IO_INCOMPLETE,
+    INFINITE,
+    WAIT_OBJECT_0,
+    WAIT_TIMEOUT,
+    ODDPARITY,
+    TWOSTOPBITS,
+    DTR_CONTROL_ENABLE,
+    RTS_CONTROL_ENABLE,
 };
 constexpr bool SameValues() {
     static_assert(std::size(ourValues) == std::size(theirValues));
@@ -75,8 +113,8 @@ namespace serial {
 
 Handle CreateFileA(const char* name, std::uint32_t desiredAccess, std::uint32_t shareMode,
                    std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) {
-    return Ours(::CreateFileA(name, desiredAccess, shareMode, nullptr, creationDisposition,
-                              flagsAndAttributes, nullptr));
+    return Ours(
+        ::CreateFileA(name, desiredAccess, shareMode, nullptr, creationDisposition, flagsAndAttributes, nullptr));
 }
 
 bool CloseHandle(Handle handle) { return ::CloseHandle(H(handle)); }
@@ -86,9 +124,8 @@ bool SetupComm(Handle port, std::uint32_t inQueue, std::uint32_t outQueue) {
 }
 
 bool SetCommTimeouts(Handle port, const CommTimeouts& timeouts) {
-    COMMTIMEOUTS t{timeouts.ReadIntervalTimeout, timeouts.ReadTotalTimeoutMultiplier,
-                   timeouts.ReadTotalTimeoutConstant, timeouts.WriteTotalTimeoutMultiplier,
-                   timeouts.WriteTotalTimeoutConstant};
+    COMMTIMEOUTS t{timeouts.ReadIntervalTimeout, timeouts.ReadTotalTimeoutMultiplier, timeouts.ReadTotalTimeoutConstant,
+                   timeouts.WriteTotalTimeoutMultiplier, timeouts.WriteTotalTimeoutConstant};
     return ::SetCommTimeouts(H(port), &t);
 }
 
@@ -137,8 +174,7 @@ bool ReadFile(Handle port, void* buffer, std::uint32_t count, std::uint32_t* rea
     return ok;
 }
 
-bool WriteFile(Handle port, const void* buffer, std::uint32_t count, std::uint32_t* written,
-               Overlapped* overlapped) {
+bool WriteFile(Handle port, const void* buffer, std::uint32_t count, std::uint32_t* written, Overlapped* overlapped) {
     DWORD n = 0;
     const bool ok = ::WriteFile(H(port), buffer, count, &n, O(overlapped));
     *written = n;

@@ -31,10 +31,10 @@ std::array<POINT, 3> Points(const std::array<vcl::TPoint, 3>& from) {
 // One arrow of the glyph into the button's memory DC.
 void DrawArrow(HDC mem, const ArrowOutline& arrow, Ink ink) {
     UniquePen shadowPen(ink == Ink::Shadow ? CreatePen(PS_SOLID, 0, GetSysColor(COLOR_BTNSHADOW)) : nullptr);
-    HGDIOBJ pen = ink == Ink::Black ? GetStockObject(BLACK_PEN)
+    HGDIOBJ pen = ink == Ink::Black   ? GetStockObject(BLACK_PEN)
                   : ink == Ink::White ? GetStockObject(WHITE_PEN)
                                       : shadowPen.Get();
-    HGDIOBJ brush = ink == Ink::Black ? GetStockObject(BLACK_BRUSH)
+    HGDIOBJ brush = ink == Ink::Black   ? GetStockObject(BLACK_BRUSH)
                     : ink == Ink::White ? GetStockObject(WHITE_BRUSH)
                                         : GetStockObject(DKGRAY_BRUSH);
     if (!pen) return;
@@ -93,9 +93,7 @@ void TWinRoller::PaintButtonAfter(const std::function<void()>& meanwhile) {
     const RollerRect local{0, 0, b.Width(), b.Height()};
     RECT face{local.Left, local.Top, local.Right, local.Bottom};
     DrawFrameControl(mem.Get(), &face, DFC_BUTTON, DFCS_BUTTONPUSH | (FButtonDown ? DFCS_PUSHED : 0));
-    auto arrow = [&](bool up, int offset) {
-        return ArrowOf(up, ArrowFilled(up, FRoller), offset, FButtonDown, local);
-    };
+    auto arrow = [&](bool up, int offset) { return ArrowOf(up, ArrowFilled(up, FRoller), offset, FButtonDown, local); };
     if (FEnabled) {
         DrawArrow(mem.Get(), arrow(true, 0), Ink::Black);
         DrawArrow(mem.Get(), arrow(false, 0), Ink::Black);

@@ -42,8 +42,7 @@ bool TWinRoller::InstallWndProc() {
     HWND window = AsWindow(FOwnerWnd);
     auto instance = vcl::MakeObjectInstance<&TWinRoller::OwnerWndProc>(this);
     SetLastError(0);
-    const LONG_PTR previous =
-        SetWindowLongPtrA(window, GWLP_WNDPROC, static_cast<LONG_PTR>(instance->Procedure()));
+    const LONG_PTR previous = SetWindowLongPtrA(window, GWLP_WNDPROC, static_cast<LONG_PTR>(instance->Procedure()));
     if (previous == 0 && GetLastError() != 0) return false;
     FWndProcInstance = std::move(instance);
     FPrevWndProc = static_cast<std::uintptr_t>(previous);
@@ -114,8 +113,7 @@ void TWinRoller::RemoveRollRegion() {
 }
 
 void TWinRoller::CallPrevWndProc(vcl::TMessage& m) {
-    m.Result = CallWindowProcA(reinterpret_cast<WNDPROC>(FPrevWndProc), AsWindow(FOwnerWnd), m.Msg, m.WParam,
-                               m.LParam);
+    m.Result = CallWindowProcA(reinterpret_cast<WNDPROC>(FPrevWndProc), AsWindow(FOwnerWnd), m.Msg, m.WParam, m.LParam);
 }
 
 bool TWinRoller::HitButton(const vcl::TMessage& message, bool clientCoordinates) const {
@@ -126,7 +124,8 @@ bool TWinRoller::HitButton(const vcl::TMessage& message, bool clientCoordinates)
     if (form.FormStyle == vcl::TFormStyle::fsMDIChild) {
         // An MDI child's Left and Top count from the MDI client area.
         POINT origin{0, 0};
-        if (const vcl::TForm* main = vcl::Application->MainForm()) ClientToScreen(AsWindow(main->ClientHandle()), &origin);
+        if (const vcl::TForm* main = vcl::Application->MainForm())
+            ClientToScreen(AsWindow(main->ClientHandle()), &origin);
         p.X -= form.Left() + origin.x;
         p.Y -= form.Top() + origin.y;
     } else {

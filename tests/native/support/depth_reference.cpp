@@ -8,28 +8,22 @@ namespace testsupport {
 using depth::SentenceKind;
 using namespace textutil;
 
-SentenceKind ReferenceKind(std::string_view line)
-{
+SentenceKind ReferenceKind(std::string_view line) {
     const std::string upper = ToUpper(line);
-    if (upper.find("DBT") == 3)
-        return SentenceKind::DBT;
-    if (upper.find("DPT") == 3)
-        return SentenceKind::DPT;
+    if (upper.find("DBT") == 3) return SentenceKind::DBT;
+    if (upper.find("DPT") == 3) return SentenceKind::DPT;
     return SentenceKind::None;
 }
 
-double ReferenceDepth(std::string_view line, SentenceKind kind)
-{
-    if (kind == SentenceKind::DPT)
-        return GetFieldValue(line, 2, depth::kNoDepth);
+double ReferenceDepth(std::string_view line, SentenceKind kind) {
+    if (kind == SentenceKind::DPT) return GetFieldValue(line, 2, depth::kNoDepth);
     double metres = GetFieldValue(line, 4, depth::kNoDepth);
     std::string unit(GetField(line, 5, "M"));
     if (metres == depth::kNoDepth) {
         metres = GetFieldValue(line, 2, depth::kNoDepth);
         unit = GetField(line, 3, "F");
     }
-    if (metres != depth::kNoDepth && ToUpper(unit) == "F")
-        metres /= depth::kFeetPerMetre;
+    if (metres != depth::kNoDepth && ToUpper(unit) == "F") metres /= depth::kFeetPerMetre;
     return metres;
 }
 

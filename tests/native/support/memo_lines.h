@@ -8,17 +8,14 @@
 
 namespace testsupport {
 
-inline std::vector<std::string> MemoLines(const vcl::TMemo& memo)
-{
+inline std::vector<std::string> MemoLines(const vcl::TMemo& memo) {
     std::vector<std::string> lines;
-    for (int i = 0; i < memo.LineCount(); ++i)
-        lines.emplace_back(memo.Line(i));
+    for (int i = 0; i < memo.LineCount(); ++i) lines.emplace_back(memo.Line(i));
     return lines;
 }
 
 // Empty when the memo is.
-inline std::string_view LastLine(const vcl::TMemo& memo)
-{
+inline std::string_view LastLine(const vcl::TMemo& memo) {
     return memo.LineCount() == 0 ? std::string_view() : memo.Line(memo.LineCount() - 1);
 }
 
