@@ -368,3 +368,35 @@ def test_button_face_stays_while_the_title_changes_and_the_window_is_activated(c
     check_equal(window_pixels(case, *face_at, 1, 0)[0], face, "the face with the window active again")
     case.probe("click", FORM, IDS["bStop"])
     close(case, program)
+
+
+WM_NCLBUTTONDOWN, WM_LBUTTONUP = 0xA1, 0x202
+HTCAPTION, HTBORDER = 2, 18
+
+
+def send(case, message, wparam, x, y):
+    """Sends a mouse message with the point (x, y) packed as the system packs it."""
+    lparam = ((y & 0xFFFF) << 16) | (x & 0xFFFF)
+    if lparam >= 1 << 31:
+        lparam -= 1 << 32
+    return case.probe("send", FORM, message, wparam, lparam)[0]
+
+
+@wine_test()
+def test_a_press_on_the_button_is_its_own_only_where_the_system_says_caption(case):
+    case.install()
+    case.write_ini(POSITION)
+    program = case.start("Bathyra.exe")
+    case.wait_window(FORM)
+    caption = Caption(case)
+    x, y = caption.button_centre(case.info(FORM)["rect"])
+    # Over the button, but the system's hit test gave the point to another
+    # part of the frame: that part's, so the roller neither captures nor rolls.
+    check_equal(send(case, WM_NCLBUTTONDOWN, HTBORDER, x, y), "capture 0", "after a border press over the button")
+    check_equal(region(case), "none", "region after a border press over the button")
+    # The same point as caption: the button's press, which captures the mouse.
+    check_equal(send(case, WM_NCLBUTTONDOWN, HTCAPTION, x, y), "capture 1", "after a caption press on the button")
+    # Released over the client area, off the button: no roll, capture gone.
+    check_equal(send(case, WM_LBUTTONUP, 0, 5, 5), "capture 0", "after the release off the button")
+    check_equal(region(case), "none", "region after a press released off the button")
+    close(case, program)

@@ -444,6 +444,24 @@ int cmdSelectTab(const Args& a) {
     return kNotFound;
 }
 
+// Sends one message to the window and says what its thread then has
+// captured: "capture 1" when the mouse is captured by that window.
+int cmdSend(const Args& a) {
+    long message = 0, wParam = 0, lParam = 0;
+    if (!parseInt(a[1].c_str(), message) || !parseInt(a[2].c_str(), wParam) || !parseInt(a[3].c_str(), lParam))
+        return kUsage;
+    HWND w = waitTop(a[0], L"", false, kFindMs);
+    if (!w) return notFound(a[0]);
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(w, UINT(message), WPARAM(wParam), LPARAM(lParam), SMTO_ABORTIFHUNG, kAnswerMs, &result))
+        return kNoAnswer;
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    const bool captured = GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &thread) && thread.hwndCapture == w;
+    line(std::string("capture ") + (captured ? "1" : "0"));
+    return kOk;
+}
+
 int cmdClose(const Args& a) {
     HWND w = waitTop(a[0], L"", false, kFindMs);
     if (!w) return notFound(a[0]);
@@ -805,6 +823,7 @@ const Command kCommands[] = {
     {L"process-stats", 1, cmdProcessStats, "process-stats <class>  -> handles, threads, private and working set KiB"},
     {L"control-rect", 2, cmdControlRect, "control-rect <class> <control id> -> left top right bottom, screen"},
     {L"select-tab", 3, cmdSelectTab, "select-tab <class> <tab control id> <page index>"},
+    {L"send", 4, cmdSend, "send <class> <message> <wParam> <lParam> -> capture 0|1, the window's thread's capture"},
     {L"close", 1, cmdClose, "close <class>"},
     {L"children", 1, cmdChildren, "children <class>"},
     {L"msgbox", 0, cmdMsgbox, "msgbox [timeout ms [keep]]"},
