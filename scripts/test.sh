@@ -108,11 +108,20 @@ if choose_wine_builds; then
       echo "the $arch build failed:"; tail -n 30 "$logs/$arch-build.log"; failed=$((failed + 1))
     fi
   done
+  # The suites wait on windows and serial lines far more than they compute,
+  # so where both builds run their suites run side by side, each with its
+  # own prefix, wineserver and display; the time stays that of one suite.
+  suites=()
   for arch in "${wine_builds[@]}"; do
     [ -n "${built[$arch]:-}" ] || continue
+    suites+=("$arch")
+    python3 "$root/tests/wine/run_wine_tests.py" --build "$out/$arch" --artefacts "$out/artefacts/$arch" \
+      >"$logs/wine-$arch.log" 2>&1 &
+  done
+  wait
+  for arch in "${suites[@]}"; do
     echo "-- Wine tests on the $arch build"
-    python3 "$root/tests/wine/run_wine_tests.py" --build "$out/$arch" --artefacts "$out/artefacts/$arch" 2>&1 \
-      | tee "$logs/wine-$arch.log" | grep -E "^(PASS|FAIL|SKIP|ARTEFACT)|passed, [0-9]+ failed"
+    grep -E "^(PASS|FAIL|SKIP|ARTEFACT)|passed, [0-9]+ failed" "$logs/wine-$arch.log"
     count_summary "$logs/wine-$arch.log"
   done
   if [ "${wine_builds[*]}" = win64 ]; then
