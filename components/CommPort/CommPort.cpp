@@ -23,9 +23,9 @@ constexpr std::uint32_t kReadyWaitMs = 1000;
 // How long Close lets the status worker take to see the empty mask before it
 // cancels the worker's wait. Also enough to finish the worker's one pause.
 constexpr std::chrono::milliseconds kStatusStopWait{300};
-constexpr std::uint32_t OpenEventMask = serial::EV_RXCHAR | serial::EV_TXEMPTY | serial::EV_CTS | serial::EV_DSR |
-                                        serial::EV_RLSD | serial::EV_BREAK | serial::EV_ERR | serial::EV_RING;
-static_assert(OpenEventMask == 0x1FD);
+constexpr std::uint32_t kOpenEventMask = serial::EV_RXCHAR | serial::EV_TXEMPTY | serial::EV_CTS | serial::EV_DSR |
+                                         serial::EV_RLSD | serial::EV_BREAK | serial::EV_ERR | serial::EV_RING;
+static_assert(kOpenEventMask == 0x1FD);
 // fBinary, DTR enabled, RTS enabled; no parity check, no flow control.
 constexpr std::uint32_t kBaudRateFlags = serial::DCB_FBINARY |
                                          serial::DTR_CONTROL_ENABLE << serial::DCB_DTR_CONTROL_SHIFT |
@@ -174,7 +174,7 @@ void TCustomCommPort::StartWorkers() {
     statusThread_ = std::make_unique<TStatusThread>(*this);
     statusThread_->Resume();
     serial::WaitForSingleObject(statusReady_.get(), kReadyWaitMs);
-    serial::SetCommMask(port_.get(), OpenEventMask);
+    serial::SetCommMask(port_.get(), kOpenEventMask);
     readThread_ = std::make_unique<TReadThread>(*this);
     readThread_->Resume();
     serial::WaitForSingleObject(readReady_.get(), kReadyWaitMs);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 
+#include "framework/Dialogs.h"
 #include "framework/Forms.h"
 #include "framework/Timer.h"
 
@@ -24,6 +25,8 @@ void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
         it->second->Tick();
     } catch (const std::exception& error) {
         Application->ShowException(error);
+    } catch (...) {
+        ShowErrorMessage("Unknown error in a timer");
     }
 }
 

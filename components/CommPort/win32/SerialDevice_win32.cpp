@@ -190,8 +190,8 @@ bool GetOverlappedResult(Handle port, Overlapped* overlapped, std::uint32_t* tra
 
 bool CancelIoEx(Handle port, Overlapped* overlapped) {
     using CancelIoExFn = BOOL(WINAPI*)(HANDLE, LPOVERLAPPED);
-    // Looked up, not linked: Windows XP has no CancelIoEx, and the program
-    // must still start there.
+    // Looked up at run time: where the system has none, Close falls back to
+    // closing the handle, which ends the worker's wait as well.
     static const auto cancel = reinterpret_cast<CancelIoExFn>(
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CancelIoEx")));
     if (!cancel) {
