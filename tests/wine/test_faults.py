@@ -9,7 +9,8 @@ import shutil
 import time
 
 from harness import check, check_equal, control_ids, poll, wine_test
-from test_road import FORM, HOST, START_CALLS, STOP_CALLS, calls, launch, press, sent_depths, sounding, wait_calls
+from test_road import (FORM, HOST, START_CALLS, STOP_CALLS, calls, launch, press, sent_depths, sounding, wait_calls,
+                       wait_depths_settled)
 
 IDS = control_ids()
 
@@ -67,6 +68,9 @@ def test_a_host_that_dies_or_hangs_costs_at_most_its_time_out(case):
         killed_at = len(sent_depths(case))
         poll(lambda: len(sent_depths(case)) >= killed_at + 20, 20, "depths after the host was killed")
         check(responds(case).startswith("Bathyra 2.01 - Depth = "), "the window answers")
+    # Lines still queued behind a busy program would otherwise reach the host
+    # among Start's calls below.
+    wait_depths_settled(case)
     results = {c.result for c in case.host_calls()[-10:] if c.name == "kelSetDepth"}
     check(results and "0" not in results, f"kelSetDepth reported success without a host: {results}")
 

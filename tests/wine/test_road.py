@@ -62,6 +62,20 @@ def sent_depths(case):
     return [float(c.args[0]) for c in case.host_calls() if c.name == "kelSetDepth"]
 
 
+def wait_depths_settled(case, quiet=1.0, timeout=30):
+    """Waits until no depth has reached the host for quiet seconds: the
+    program has worked off every line the sounder sent it."""
+    seen = [len(sent_depths(case)), time.monotonic()]
+
+    def settled():
+        count, now = len(sent_depths(case)), time.monotonic()
+        if count != seen[0]:
+            seen[:] = [count, now]
+        return now - seen[1] >= quiet
+
+    poll(settled, timeout, "the depths already sent to reach the host")
+
+
 def write_split(line, data, seed):
     """Writes in pieces of 1 to 40 bytes with short pauses, so lines arrive
     cut at every kind of place and across the reader's polls."""

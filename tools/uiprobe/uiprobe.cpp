@@ -763,10 +763,19 @@ std::string iconKind(HWND icon) {
 int cmdMsgbox(const Args& a) {
     DWORD timeoutMs = a.timeout(0, kWaitMs);
     bool press = !(a.size() > 1 && a[1] == L"keep");
+    DWORD start = GetTickCount();
     HWND box = waitTop(L"#32770", L"", true, timeoutMs);
     if (!box) return notFound(L"#32770");
+    // A box is read once it has its text and buttons: on a loaded machine its
+    // thread may not yet answer when the box is first seen.
     BoxParts parts;
-    EnumChildWindows(box, collectBox, reinterpret_cast<LPARAM>(&parts));
+    for (;;) {
+        parts = BoxParts{};
+        EnumChildWindows(box, collectBox, reinterpret_cast<LPARAM>(&parts));
+        if ((!parts.texts.empty() && !parts.buttons.empty()) || !IsWindow(box) || GetTickCount() - start >= timeoutMs)
+            break;
+        Sleep(kPollMs);
+    }
     DWORD pid = 0;
     GetWindowThreadProcessId(box, &pid);
     line("hwnd " + hex(reinterpret_cast<uintptr_t>(box)));
