@@ -2,7 +2,6 @@
 simulator on COM1, worked through uiprobe as a user would: the demo and the
 road benchmark share it."""
 
-import sys
 import time
 from pathlib import Path
 
@@ -213,7 +212,7 @@ def long_run(rig, count, samples=20, log=print):
             written += len(batch)
         else:
             time.sleep(0.2)
-            if time.monotonic() - started > 60 + count / 100:
+            if time.monotonic() - started > (60 + count / 100) * harness.TIMEOUT_SCALE:
                 break  # nothing more is coming; the tally tells what was lost
         arrived = tally.read()
         if arrived >= next_sample:

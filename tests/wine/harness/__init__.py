@@ -12,8 +12,8 @@ Standard library only.
 
 from .build import Build, control_ids, find_build_dir, pe_arch
 from .case import Case, image_mean
-from .core import (COM_PORTS, SCREEN, HarnessError, TestFailure, TestSkipped, TestTimeout, check, check_equal, log,
-                   poll, run_collected, skip_unless, sounder, unescape)
+from .core import (COM_PORTS, SCREEN, TIMEOUT_SCALE, HarnessError, TestFailure, TestSkipped, TestTimeout, check,
+                   check_equal, log, poll, run_collected, skip_unless, sounder, unescape)
 from .display import Display
 from .programs import HostCall, MessageBox, Program
 from .runner import TESTS, install_signal_exits, run_tests, wine_test
@@ -22,6 +22,6 @@ from .session import Session
 from .wine import Wine
 
 __all__ = ["Build", "COM_PORTS", "Case", "Display", "HarnessError", "HostCall", "MessageBox", "Program", "SCREEN",
-           "SerialLine", "Session", "TESTS", "TestFailure", "TestSkipped", "TestTimeout", "Wine", "check",
+           "SerialLine", "Session", "TESTS", "TIMEOUT_SCALE", "TestFailure", "TestSkipped", "TestTimeout", "Wine", "check",
            "check_equal", "control_ids", "find_build_dir", "image_mean", "install_signal_exits", "log", "pe_arch",
            "poll", "run_collected", "run_tests", "skip_unless", "sounder", "unescape", "wine_test"]

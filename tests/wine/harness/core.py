@@ -4,6 +4,7 @@ test can end in, the checks, and running a command to its end."""
 from __future__ import annotations
 
 import contextlib
+import os
 import re
 import signal
 import subprocess
@@ -18,6 +19,25 @@ import sounder  # noqa: E402,F401  (the pseudo-terminal's read and write, for th
 COM_PORTS = range(1, 10)
 PREFIX_SCHEMA = "1"
 SCREEN = (1280, 1024)
+
+
+
+
+def _timeout_scale():
+    """BATHYRA_WINE_TIMEOUT_SCALE stretches each test's time limit and the long
+    run's, for a machine far slower than the one they were set on (one whose
+    processor is emulated in software)."""
+    text = os.environ.get("BATHYRA_WINE_TIMEOUT_SCALE", "1")
+    try:
+        value = float(text)
+    except ValueError:
+        value = 0.0
+    if not 1 <= value <= 100:
+        raise SystemExit(f"BATHYRA_WINE_TIMEOUT_SCALE must be a number from 1 to 100, not {text!r}")
+    return value
+
+
+TIMEOUT_SCALE = _timeout_scale()
 
 
 class TestFailure(AssertionError):

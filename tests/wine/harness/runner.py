@@ -10,7 +10,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from .case import Case
-from .core import log, TestFailure, TestSkipped, TestTimeout
+from .core import TIMEOUT_SCALE, TestFailure, TestSkipped, TestTimeout, log
 
 
 @dataclass
@@ -64,7 +64,7 @@ def run_tests(session, tests):
         case = Case(session, test.name)
         error = None
         try:
-            with _deadline(test.timeout):
+            with _deadline(test.timeout * TIMEOUT_SCALE):
                 test.fn(case)
         except (KeyboardInterrupt, SystemExit):
             case.close()
