@@ -77,6 +77,16 @@ bool TApplication::RunMainWindowHooks(TMessage& message) {
 
 void TApplication::ShowException(const std::exception& error) { ShowErrorMessage(error.what()); }
 
+void TApplication::ShowCurrentException(const char* where) {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowErrorMessage(std::string("Unknown error in ") + where);
+    }
+}
+
 void TApplication::EndSession() {
     if (mainForm_) mainForm_->DoDestroy();
     Terminate();

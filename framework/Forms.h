@@ -157,6 +157,9 @@ public:
 
     // Shows an error that a handler let escape, in the framework's error box.
     void ShowException(const std::exception& error);
+    // Shows the exception being handled, of any type; for the catch (...) of
+    // a callback that the system calls, where nothing may unwind.
+    void ShowCurrentException(const char* where);
 
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }

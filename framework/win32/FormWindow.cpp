@@ -122,9 +122,9 @@ LRESULT CALLBACK FormPeer::WindowProc(HWND window, UINT message, WPARAM wParam, 
     if (!peer || peer->form_.Destroying()) return DefWindowProcA(window, message, wParam, lParam);
     try {
         return peer->OnMessage(window, message, wParam, lParam);
-    } catch (const std::exception& error) {
-        // An error must not unwind through the system's frames.
-        Application->ShowException(error);
+    } catch (...) {
+        // No error of any kind may unwind through the system's frames.
+        Application->ShowCurrentException("a window procedure");
         return 0;
     }
 }

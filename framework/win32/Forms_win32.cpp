@@ -32,8 +32,8 @@ LRESULT CALLBACK ApplicationWndProc(HWND window, UINT message, WPARAM wParam, LP
         if (Application->RunMainWindowHooks(hooked)) return hooked.Result;
         if (message != kSynchronizeMessage) return DefWindowProcA(window, message, wParam, lParam);
         CheckSynchronize();
-    } catch (const std::exception& error) {
-        Application->ShowException(error);
+    } catch (...) {
+        Application->ShowCurrentException("a window procedure");
     }
     return 0;
 }

@@ -9,7 +9,6 @@
 #include <exception>
 #include <new>
 
-#include "framework/Dialogs.h"
 #include "framework/Forms.h"
 #include "framework/ObjectInstance.h"
 
@@ -88,10 +87,8 @@ LRESULT Dispatch(TObjectInstance::Thunk* thunk, UINT message, WPARAM wParam, LPA
     // No error of any kind may unwind through the system's frames.
     try {
         method(object, m);
-    } catch (const std::exception& error) {
-        Application->ShowException(error);
     } catch (...) {
-        ShowErrorMessage("Unknown error in a window procedure");
+        Application->ShowCurrentException("a window procedure");
     }
     return m.Result;
 }

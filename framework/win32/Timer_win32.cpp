@@ -5,7 +5,6 @@
 #include <exception>
 #include <map>
 
-#include "framework/Dialogs.h"
 #include "framework/Forms.h"
 #include "framework/Timer.h"
 
@@ -23,10 +22,8 @@ void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
     // Nothing may leave a callback that the system calls.
     try {
         it->second->Tick();
-    } catch (const std::exception& error) {
-        Application->ShowException(error);
     } catch (...) {
-        ShowErrorMessage("Unknown error in a timer");
+        Application->ShowCurrentException("a timer");
     }
 }
 

@@ -108,9 +108,9 @@ bool RouteParentMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
         default:
             return false;
         }
-    } catch (const std::exception& error) {
-        // An error must not unwind through the system's frames.
-        Application->ShowException(error);
+    } catch (...) {
+        // No error of any kind may unwind through the system's frames.
+        Application->ShowCurrentException("a window procedure");
         result = 0;
         return true;
     }
