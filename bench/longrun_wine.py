@@ -30,6 +30,7 @@ def main():
     parser.add_argument("--samples", type=int, default=25, help="samples of the process along the way (25)")
     args = parser.parse_args()
     build = harness.find_build_dir(args.build)
+    harness.enter_for(build)
     harness.install_signal_exits()
 
     with harness.Session(build, build / "bench-longrun") as session, road.Road(session, "longrun") as rig:
@@ -46,6 +47,7 @@ def main():
         print(f"{arrived:>24,} {s['handles']:>8} {s['threads']:>8} {s['private_kib']:>12,} {s['working_set_kib']:>16,}")
     warm, last = growth_after_warm_up(samples)
     print()
+    harness.print_timing_label()
     print(f"sentences sent / arrived once     {args.sentences:,} / {tally.arrived:,}")
     print(f"doubled / out of order / stray    {tally.doubled} / {tally.out_of_order} / {tally.strays}")
     print(f"time, rate                        {seconds:.0f} s, {tally.arrived / seconds:,.0f} sentences/s, "

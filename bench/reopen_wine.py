@@ -77,6 +77,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=20, help="length of each CPU measurement (20)")
     args = parser.parse_args()
     build = harness.find_build_dir(args.build)
+    harness.enter_for(build)
     harness.install_signal_exits()
     rng = random.Random(15)
     returns = []
@@ -133,6 +134,7 @@ def main():
 
     ms = sorted(1000 * r for r in returns)
     print()
+    harness.print_timing_label()
     print(f"{'measurement':<52} {'value':>20}")
     print(f"{'-' * 52} {'-' * 20}")
     print(f"{f'(a) return to first depth, median of {len(ms)}':<52} {statistics.median(ms):>17.0f} ms")

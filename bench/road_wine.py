@@ -179,6 +179,7 @@ def main():
     if args.sentences < 200:
         parser.error("the latency needs at least 200 sentences")
     build = harness.find_build_dir(args.build)
+    harness.enter_for(build)
     harness.install_signal_exits()
     numbered = road.Numbered()
 
@@ -212,6 +213,7 @@ def main():
             sys.exit(f"road_wine: {e}")
 
     print()
+    harness.print_timing_label()
     row("measurement", "value", "target", "")
     row("-" * 44, "-" * 24, "-" * 26, "-" * 4)
     if latencies:

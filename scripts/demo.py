@@ -119,7 +119,8 @@ def main():
     args = parser.parse_args()
     if not (0 < args.rate <= 10 and args.seconds > 0):
         parser.error("rate must be above 0 and at most 10, seconds above 0")
-    build = Path(args.build).resolve()
+    build = harness.find_build_dir(args.build)
+    harness.enter_for(build)
     interactive = bool(os.environ.get("DISPLAY"))
     if interactive:
         os.environ["BATHYRA_USE_DISPLAY"] = "1"

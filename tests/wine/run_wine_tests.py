@@ -46,6 +46,7 @@ def main():
     harness.install_signal_exits()
     try:
         build = harness.find_build_dir(args.build)
+        harness.enter_for(build)
         artefacts = Path(args.artefacts) if args.artefacts else build / "wine-tests" / "artefacts"
         with harness.Session(build, artefacts) as session:
             failed = harness.run_tests(session, tests)
