@@ -25,9 +25,12 @@ SCREEN = (1280, 1024)
 
 def _timeout_scale():
     """BATHYRA_WINE_TIMEOUT_SCALE stretches each test's time limit and the long
-    run's, for a machine far slower than the one they were set on (one whose
-    processor is emulated in software)."""
-    text = os.environ.get("BATHYRA_WINE_TIMEOUT_SCALE", "1")
+    run's, for a machine far slower than the one they were set on. A limit is
+    a watchdog against a hang, not a measure: under the user-mode emulation
+    of 32-bit programs (scripts/i386-emulation.sh), whose processor is
+    emulated in software, it is doubled unless the variable says otherwise."""
+    default = "2" if os.environ.get("BATHYRA_I386_EMULATION") else "1"
+    text = os.environ.get("BATHYRA_WINE_TIMEOUT_SCALE", default)
     try:
         value = float(text)
     except ValueError:
