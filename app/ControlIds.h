@@ -20,5 +20,6 @@ enum ControlId : int {
     idLabel1,
     idLabel2,
     idLabel3,
+    idLineStatus,
 };
 }  // namespace unit1

@@ -127,6 +127,7 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     StaleTimer->SetInterval(1000);
     StaleTimer->OnTimer = [this](vcl::TObject* sender) { StaleTimerTimer(sender); };
     StaleTimer->SetEnabled(true);
+    CreateLineWatch();
 
     // Made last: it takes the form's window, made now with the form's
     // bounds and styles as set above.

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "app/BaudHunt.h"
+#include "app/DepthDecoder.h"
+#include "app/LineStats.h"
 #include "app/Unit1StaleDepth.h"
 #include "app/Version.h"
 #include "components/CommPort/CommPort.h"
@@ -59,6 +62,32 @@ public:
     // ProcessLine has just shown a fresh depth in the title.
     void DepthShown();
     StaleDepth Staleness;
+
+    // What arrives, the baud hunt and the checksum check (Unit1LineWatch.cpp).
+    vcl::TLabel* LineStatus;  // the counts and the rate in use
+    vcl::TTimer* HuntTimer;   // a few times a second: the hunt and the status line
+    void CreateLineWatch();
+    void LoadLineWatchSettings();
+    // Start, before Open: the counts start again; with "Auto" the hunt sets its first rate.
+    void LineWatchStart();
+    // Line assembly took a byte from the port.
+    void LineByte(std::uint8_t byte);
+    // Counts a line for ProcessLine: its sentence kind, or None when it must
+    // not be decoded (the rate is still being hunted, or its checksum is
+    // wrong and checked).
+    depth::SentenceKind LineArrived(const std::string& line);
+    void DepthSent();
+    // The likeliest reason why no depth has come since the last one.
+    linestats::Cause SilenceCause() const;
+    void HuntTimerTimer(vcl::TObject* Sender);
+    void ShowLineStatus(std::uint64_t now);
+    linestats::Counts LineCounts;     // since Start
+    linestats::Counts CountsAtDepth;  // as the last depth sent left them
+    baudhunt::BaudHunt Hunt;
+    bool VerifyChecksums = false;  // settings file: a wrong checksum is not decoded
+
+private:
+    std::uint64_t statusShownAt_ = 0;
 };
 
 extern TForm1* Form1;

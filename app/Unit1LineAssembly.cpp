@@ -24,6 +24,7 @@ void TForm1::CommPort1DataAvail(vcl::TObject*, std::int32_t Count) {
         if (vcl::Application->Terminated()) return;
         const std::int16_t byte = CommPort1->ReadChar();
         if (byte < 0) return;
+        LineByte(static_cast<std::uint8_t>(byte));
         if (byte == 13 || byte == 10) {
             if (!textutil::IsBlank(RxLine)) ProcessLine(RxLine);
             RxLine.clear();

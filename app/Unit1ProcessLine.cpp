@@ -19,15 +19,16 @@ constexpr std::string_view kUnit = " m";
 void TForm1::ProcessLine(const std::string& line) {
     Memo1->Append(line);
     if (Memo1->LineCount() > kMaxLogLines) Memo1->Clear();
+    const depth::SentenceKind kind = LineArrived(line);
     // A line that arrives while an outer call dispatches messages is logged only.
     if (Processing) return;
     const vcl::ScopedFlag processing(Processing);
 
-    const depth::SentenceKind kind = depth::ClassifySentence(line);
     if (kind != depth::SentenceKind::None) {
         Edit1->SetText(line);
         const double metres = kind == depth::SentenceKind::DBT ? depth::DecodeDbt(line) : depth::DecodeDpt(line);
         hostlink::Kel.kelSetDepth(metres);
+        DepthSent();
         // Built on the stack and handed over as a view: no temporary string per line.
         char caption[kCaption.size() + kDepthIs.size() + textutil::kMaxFixedText + kUnit.size()];
         char* end = std::copy(kCaption.begin(), kCaption.end(), caption);

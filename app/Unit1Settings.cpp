@@ -54,6 +54,7 @@ void TForm1::FormCreate(vcl::TObject*) {
     LoadFormPos(kSection, 100, 100);
     cBaud->SetText(IniReadString(kSection, "Baud Rate", "4800"));
     cPort->SetText(IniReadString(kSection, "Com Port", "1"));
+    LoadLineWatchSettings();
     Staleness.SetThreshold(
         StaleSecondsFromText(IniReadString(kSection, kStaleSecondsKey, vcl::IntToStr(kDefaultStaleSeconds))));
 }

@@ -38,7 +38,8 @@ std::optional<std::string> StaleDepth::Tick(bool running, std::uint64_t now, std
 }
 
 void TForm1::StaleTimerTimer(vcl::TObject*) {
-    if (auto title = Staleness.Tick(CommPort1->Connected(), vcl::TickCount(), Caption())) SetCaption(*title);
+    if (auto title = Staleness.Tick(CommPort1->Connected(), vcl::TickCount(), Caption()))
+        SetCaption(linestats::WithCause(std::move(*title), SilenceCause()));
 }
 
 void TForm1::DepthShown() { Staleness.DepthShown(vcl::TickCount()); }

@@ -69,7 +69,9 @@ void TForm1::bStartClick(vcl::TObject*) {
     RxLine.clear();
     CommPort1->SetComNumber(Lookup(kPorts, cPort->Text(), cnCOM1));
     // Through the property: an open port takes the new rate at once.
-    CommPort1->SetBaudRate(Lookup(kBaudRates, cBaud->Text(), br110));
+    // "Auto" leaves the rate to the hunt.
+    if (!baudhunt::IsAuto(cBaud->Text())) CommPort1->SetBaudRate(Lookup(kBaudRates, cBaud->Text(), br110));
+    LineWatchStart();
     // Reports its own failure; while already open it leaves the run alone.
     CommPort1->Open();
 }

@@ -1,0 +1,117 @@
+#include "app/LineStats.h"
+
+#include <array>
+
+namespace linestats {
+
+namespace {
+
+// NMEA 0183 caps a sentence at 82 characters with its CR LF; a line longer
+// than that is not taken as a sentence even without its line end.
+constexpr std::size_t kMaxSentence = 82;
+
+// What a byte may be inside a sentence after its address.
+enum Kind : std::uint8_t { kField, kStar, kBad };
+
+constexpr std::array<std::uint8_t, 256> MakeKinds() {
+    std::array<std::uint8_t, 256> kinds{};
+    for (int c = 0; c < 256; ++c) kinds[std::size_t(c)] = (c >= 0x20 && c <= 0x7E) ? kField : kBad;
+    // Reserved: a start character, the tag block's delimiter and "~".
+    for (const char c : {'$', '!', '\\', '~'}) kinds[std::uint8_t(c)] = kBad;
+    kinds['*'] = kStar;
+    return kinds;
+}
+constexpr std::array<std::uint8_t, 256> kKinds = MakeKinds();
+
+constexpr bool IsAddressChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+Shape Inspect(std::string_view line) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    if (p != end && *p == '\\') {  // NMEA 4 tag block: "\...*hh\" before the sentence
+        ++p;
+        while (p != end && *p != '\\') ++p;
+        if (p == end) return {};
+        ++p;
+    }
+    const std::size_t length = std::size_t(end - p);
+    if (length < 6 || length > kMaxSentence || (*p != '$' && *p != '!')) return {};
+    const char* const start = ++p;
+    // Address: talker and type in five characters; proprietary ones ("P" and
+    // a maker's code) may run longer.
+    std::uint8_t sum = 0;
+    while (p != end && IsAddressChar(*p)) sum ^= std::uint8_t(*p++);
+    const std::size_t address = std::size_t(p - start);
+    if (address != 5 && !(start[0] == 'P' && address >= 4 && address <= 9)) return {};
+    if (p != end && *p != ',' && *p != '*') return {};
+    for (; p != end; ++p) {
+        const std::uint8_t c = std::uint8_t(*p);
+        const std::uint8_t kind = kKinds[c];
+        if (kind == kField) {
+            sum ^= c;
+        } else if (kind == kStar) {
+            if (end - p != 3) return {};
+            const int high = HexValue(p[1]), low = HexValue(p[2]);
+            if (high < 0 || low < 0) return {};
+            return {true, (high << 4 | low) == sum ? Checksum::Good : Checksum::Bad};
+        } else {
+            return {};
+        }
+    }
+    return {true, Checksum::Absent};
+}
+
+Cause LikelyCause(const Counts& before, const Counts& now) {
+    if (now.bytes == before.bytes) return Cause::NothingArrives;
+    if (now.Readable() == before.Readable()) return Cause::Unreadable;
+    if (now.depthSentences == before.depthSentences) return Cause::NoDepthSentence;
+    return Cause::None;
+}
+
+std::string_view CauseText(Cause cause) {
+    switch (cause) {
+    case Cause::NothingArrives:
+        return "nothing arrives: cable, port or sounder off?";
+    case Cause::Unreadable:
+        return "unreadable: wrong baud rate?";
+    case Cause::NoDepthSentence:
+        return "no DBT or DPT sentence: sounder output?";
+    case Cause::None:
+        break;
+    }
+    return {};
+}
+
+std::string WithCause(std::string title, Cause cause) {
+    const std::string_view text = CauseText(cause);
+    if (text.empty() || title.empty() || title.back() != ')') return title;
+    title.insert(title.size() - 1, std::string("; ").append(text));
+    return title;
+}
+
+std::string StatusText(const Counts& c, std::uint32_t rate, bool hunting, bool found) {
+    std::string text;
+    if (hunting)
+        text = "Auto, trying " + std::to_string(rate) + " baud";
+    else if (found)
+        text = "Auto, found " + std::to_string(rate) + " baud";
+    else if (rate != 0)
+        text = std::to_string(rate) + " baud";
+    else
+        text = "not running";
+    text += ": " + std::to_string(c.bytes) + " bytes, " + std::to_string(c.lines) + " lines, " +
+            std::to_string(c.sentences) + " NMEA, " + std::to_string(c.badChecksums) + " bad checksum, " +
+            std::to_string(c.depthSentences) + " DBT/DPT, " + std::to_string(c.depthsSent) + " depths sent";
+    return text;
+}
+
+}  // namespace linestats

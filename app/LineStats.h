@@ -1,0 +1,61 @@
+#pragma once
+// What arrives on the line during a run: counted for the Raw Data page's
+// status line, and read back to name the likeliest reason why no depth
+// comes. Portable; nothing here allocates per line.
+//
+// Thread contract: main thread only (line assembly, ProcessLine, the timers).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace linestats {
+
+enum class Checksum : std::uint8_t { Absent, Good, Bad };
+
+struct Shape {
+    // A "$" or "!" sentence of the standard shape (an NMEA 4 tag block may
+    // stand in front): address of letters and digits, printable fields,
+    // at most 82 characters, "*hh" only at the end.
+    bool wellFormed = false;
+    Checksum checksum = Checksum::Absent;  // judged for well-formed sentences only
+
+    // What a line at the right baud rate looks like: a well-formed sentence
+    // whose checksum is right or absent.
+    bool Readable() const { return wellFormed && checksum != Checksum::Bad; }
+};
+
+// One pass over the line; hex digits of either case are accepted.
+Shape Inspect(std::string_view line);
+
+// Since Start; Start resets them.
+struct Counts {
+    std::uint64_t bytes = 0;           // taken from the port
+    std::uint64_t lines = 0;           // non-blank lines
+    std::uint64_t sentences = 0;       // well-formed sentences
+    std::uint64_t badChecksums = 0;    // of those, checksum present and wrong
+    std::uint64_t depthSentences = 0;  // DBT and DPT lines
+    std::uint64_t depthsSent = 0;      // depths handed to the host
+
+    std::uint64_t Readable() const { return sentences - badChecksums; }
+};
+
+enum class Cause {
+    None,             // depth sentences do arrive: no advice
+    NothingArrives,   // not a byte: cable, port, or the sounder is off
+    Unreadable,       // bytes but no readable sentence: the baud rate
+    NoDepthSentence,  // sentences, none of them DBT or DPT: the sounder's output
+};
+
+// The likeliest cause of a silence from the counts at its start and now.
+Cause LikelyCause(const Counts& before, const Counts& now);
+// Brief enough for the title; the README explains each.
+std::string_view CauseText(Cause cause);
+// A stale mark "... (no data for N s)" with the cause put inside its
+// brackets; any other title comes back as it is.
+std::string WithCause(std::string title, Cause cause);
+
+// The status line: the rate in use (`rate` 0 for none yet) and the counts.
+// `hunting` marks a rate being tried, `found` one the hunt settled on.
+std::string StatusText(const Counts& counts, std::uint32_t rate, bool hunting, bool found);
+
+}  // namespace linestats

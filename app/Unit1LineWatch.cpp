@@ -1,0 +1,101 @@
+// What arrives on the line: counts for the status line, the cause named in
+// the stale mark, the optional checksum check, and the hunt for the baud
+// rate when the Config page says "Auto".
+#include "app/ControlIds.h"
+#include "app/Unit1.h"
+#include "framework/Timer.h"
+
+namespace unit1 {
+
+namespace {
+
+constexpr const char* kVerifyChecksumsKey = "Verify Checksums";
+constexpr std::uint32_t kHuntInterval = 250;     // milliseconds
+constexpr std::uint64_t kStatusInterval = 1000;  // the status line changes at most this often
+
+commport::cpTBaudRate BaudRateOf(std::uint32_t rate) {
+    for (int value = commport::br110; value <= commport::br115200; ++value) {
+        const auto baud = static_cast<commport::cpTBaudRate>(value);
+        if (commport::BaudRateValue(baud) == rate) return baud;
+    }
+    return commport::br4800;
+}
+
+}  // namespace
+
+void TForm1::CreateLineWatch() {
+    // In the page control's tab row, right of the tabs: it moves nothing
+    // of the pages, and stays in view whichever page is shown.
+    LineStatus = new vcl::TLabel(this);
+    LineStatus->SetName("LineStatus");
+    LineStatus->SetControlId(idLineStatus);
+    LineStatus->SetParent(PageControl1);
+    LineStatus->AutoSize = false;
+    LineStatus->SetBounds(150, 4, 266, 14);
+    LineStatus->SetAnchors({.Left = true, .Top = true, .Right = true, .Bottom = false});
+    LineStatus->SetText("");
+
+    HuntTimer = new vcl::TTimer(this);
+    HuntTimer->SetName("HuntTimer");
+    HuntTimer->SetInterval(kHuntInterval);
+    HuntTimer->OnTimer = [this](vcl::TObject* sender) { HuntTimerTimer(sender); };
+    HuntTimer->SetEnabled(true);
+}
+
+void TForm1::LoadLineWatchSettings() { VerifyChecksums = IniReadString("System", kVerifyChecksumsKey, "0") == "1"; }
+
+void TForm1::LineWatchStart() {
+    LineCounts = {};
+    CountsAtDepth = {};
+    if (baudhunt::IsAuto(cBaud->Text()))
+        CommPort1->SetBaudRate(BaudRateOf(Hunt.Begin(vcl::TickCount())));
+    else
+        Hunt.End();
+    ShowLineStatus(vcl::TickCount());
+}
+
+void TForm1::LineByte(std::uint8_t byte) {
+    ++LineCounts.bytes;
+    if (Hunt.Active()) Hunt.Byte(byte, vcl::TickCount());
+}
+
+depth::SentenceKind TForm1::LineArrived(const std::string& line) {
+    const linestats::Shape shape = linestats::Inspect(line);
+    const depth::SentenceKind kind = depth::ClassifySentence(line);
+    ++LineCounts.lines;
+    LineCounts.sentences += shape.wellFormed;
+    LineCounts.badChecksums += shape.checksum == linestats::Checksum::Bad;
+    LineCounts.depthSentences += kind != depth::SentenceKind::None;
+    if (Hunt.Active()) {
+        Hunt.Line(shape.Readable());
+        if (Hunt.Hunting()) return depth::SentenceKind::None;
+    }
+    if (VerifyChecksums && shape.checksum == linestats::Checksum::Bad) return depth::SentenceKind::None;
+    return kind;
+}
+
+void TForm1::DepthSent() {
+    ++LineCounts.depthsSent;
+    CountsAtDepth = LineCounts;
+}
+
+linestats::Cause TForm1::SilenceCause() const { return linestats::LikelyCause(CountsAtDepth, LineCounts); }
+
+void TForm1::HuntTimerTimer(vcl::TObject*) {
+    const std::uint64_t now = vcl::TickCount();
+    if (!CommPort1->Connected()) Hunt.End();
+    if (const auto rate = Hunt.Poll(now)) {
+        // Bytes of a line begun at the old rate would end up in the new one.
+        RxLine.clear();
+        CommPort1->SetBaudRate(BaudRateOf(*rate));
+    }
+    if (now - statusShownAt_ >= kStatusInterval) ShowLineStatus(now);
+}
+
+void TForm1::ShowLineStatus(std::uint64_t now) {
+    statusShownAt_ = now;
+    LineStatus->SetText(linestats::StatusText(LineCounts, commport::BaudRateValue(CommPort1->BaudRate()),
+                                              Hunt.Hunting(), Hunt.Settled()));
+}
+
+}  // namespace unit1

@@ -1,0 +1,107 @@
+// What arrives, judged line by line: the shape and checksum of a sentence,
+// the likeliest cause of a silence, and the texts that show them.
+#include <gtest/gtest.h>
+
+#include "app/LineStats.h"
+
+namespace {
+
+using linestats::Cause;
+using linestats::Checksum;
+using linestats::Counts;
+
+struct ShapeCase {
+    const char* line;
+    bool wellFormed;
+    Checksum checksum;
+};
+
+TEST(LineStatsTest, SentenceShapeAndChecksum) {
+    const ShapeCase cases[] = {
+        {"$SDDBT,7.7,f,2.3,M,1.3,F*05", true, Checksum::Good},
+        {"$IIDBT,,f,12.490,M,,F*2f", true, Checksum::Good},  // lower-case hex
+        {"$IIDBT,,f,12.490,M,,F*2F", true, Checksum::Good},
+        {"$SDDBT,10.2,f,3.11,M,1.70,F*0A", true, Checksum::Bad},
+        {"$SDDPT,0.5,0.5,*AA", true, Checksum::Bad},
+        {"$SDDPT,76.1,0.0,100,", true, Checksum::Absent},
+        {"$SDDPT,4.5,0.3", true, Checksum::Absent},
+        {"$GPRMC", true, Checksum::Absent},
+        {"$GPRMC*4C", true, Checksum::Bad},
+        {"!AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0*26", true, Checksum::Good},
+        {"$PGRME,15.0,M,45.0,M,25.0,M*1C", true, Checksum::Good},  // proprietary address
+        {"\\s:airmar dst800,c:1438489697*13\\$SDDBT,17.0,f,5.1,M,2.8,F*3E", true, Checksum::Good},
+        // Not the standard shape: every one of these is refused outright.
+        {"SDDBT,7.7,f,2.3,M,1.3,F*05", false, Checksum::Absent},     // no start character
+        {"  $SDDBT,7.7,f,2.3,M,1.3,F*05", false, Checksum::Absent},  // leading blanks
+        {"$SDDBT,7.7,f,2.3,M,1.3,F*05 ", false, Checksum::Absent},   // anything after the checksum
+        {"$SDDBT,7.7,f,2.3,M,1.3,F*5", false, Checksum::Absent},     // one hex digit
+        {"$SDDBT,7.7,f,2.3,M,1.3,F*0G", false, Checksum::Absent},    // not hex
+        {"$SDDBT,7.7,f,2.3*,M,1.3,F*05", false, Checksum::Absent},   // a star inside
+        {"$sddbt,,,7.5,m,,", false, Checksum::Absent},               // lower-case address
+        {"$SDDB,7.7", false, Checksum::Absent},                      // short address
+        {"$SDDBT;7.7", false, Checksum::Absent},                     // no comma after it
+        {"$SDDBT,7.7,f,2.3$GPGGA,1", false, Checksum::Absent},       // two sentences run together
+        {"$SDDBT,7.7,\tf", false, Checksum::Absent},                 // a control byte
+        {"$SDDBT,\xb7\x12\xfe", false, Checksum::Absent},            // wrong-rate garbage
+        {"\\s:airmar dst800$SDDBT,17.0", false, Checksum::Absent},   // tag block never closed
+        {"$", false, Checksum::Absent},
+        {"", false, Checksum::Absent},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        const linestats::Shape shape = linestats::Inspect(c.line);
+        EXPECT_EQ(shape.wellFormed, c.wellFormed);
+        EXPECT_EQ(shape.checksum, c.checksum);
+        EXPECT_EQ(shape.Readable(), c.wellFormed && c.checksum != Checksum::Bad);
+    }
+}
+
+TEST(LineStatsTest, SentencesLongerThanTheStandardAreNotSentences) {
+    const std::string body = "$GPXTE," + std::string(71, 'A');  // 78 characters, 81 with "*hh"
+    EXPECT_TRUE(linestats::Inspect(body).wellFormed);
+    EXPECT_TRUE(linestats::Inspect(body + "*00").wellFormed);
+    EXPECT_TRUE(linestats::Inspect(body + "AAAA").wellFormed) << "82 characters";
+    EXPECT_FALSE(linestats::Inspect(body + "AAAAA").wellFormed) << "83 characters";
+}
+
+TEST(LineStatsTest, TheCauseOfASilenceComesFromWhatArrivedDuringIt) {
+    const Counts before{100, 5, 5, 1, 3, 3};
+    struct Case {
+        const char* what;
+        Counts now;
+        Cause cause;
+    } cases[] = {
+        {"nothing at all", before, Cause::NothingArrives},
+        {"bytes without a line", {900, 5, 5, 1, 3, 3}, Cause::Unreadable},
+        {"lines that are no sentence", {900, 50, 5, 1, 3, 3}, Cause::Unreadable},
+        {"sentences whose checksums are all wrong", {900, 50, 45, 41, 3, 3}, Cause::Unreadable},
+        {"readable sentences, none of them a depth", {900, 50, 45, 1, 3, 3}, Cause::NoDepthSentence},
+        {"depth sentences that were not sent", {900, 50, 45, 1, 40, 3}, Cause::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(linestats::LikelyCause(before, c.now), c.cause);
+    }
+}
+
+TEST(LineStatsTest, TheCauseGoesInsideTheStaleMarksBrackets) {
+    const std::string mark = "Bathyra 2.01 - Depth = 3.05 m (no data for 12 s)";
+    EXPECT_EQ(linestats::WithCause(mark, Cause::Unreadable),
+              "Bathyra 2.01 - Depth = 3.05 m (no data for 12 s; unreadable: wrong baud rate?)");
+    EXPECT_EQ(linestats::WithCause(mark, Cause::NothingArrives),
+              "Bathyra 2.01 - Depth = 3.05 m (no data for 12 s; nothing arrives: cable, port or sounder off?)");
+    EXPECT_EQ(linestats::WithCause(mark, Cause::NoDepthSentence),
+              "Bathyra 2.01 - Depth = 3.05 m (no data for 12 s; no DBT or DPT sentence: sounder output?)");
+    EXPECT_EQ(linestats::WithCause(mark, Cause::None), mark);
+    EXPECT_EQ(linestats::WithCause("Bathyra 2.01", Cause::Unreadable), "Bathyra 2.01");
+}
+
+TEST(LineStatsTest, TheStatusLineNamesTheRateAndEveryCount) {
+    const Counts c{12345, 30, 28, 1, 20, 19};
+    const std::string counts = ": 12345 bytes, 30 lines, 28 NMEA, 1 bad checksum, 20 DBT/DPT, 19 depths sent";
+    EXPECT_EQ(linestats::StatusText(c, 4800, false, false), "4800 baud" + counts);
+    EXPECT_EQ(linestats::StatusText(c, 9600, true, false), "Auto, trying 9600 baud" + counts);
+    EXPECT_EQ(linestats::StatusText(c, 38400, false, true), "Auto, found 38400 baud" + counts);
+}
+
+}  // namespace
