@@ -71,7 +71,7 @@ Shape Inspect(std::string_view line) {
 }
 
 Cause LikelyCause(const Counts& before, const Counts& now) {
-    if (now.bytes == before.bytes) return Cause::NothingArrives;
+    if (now.bytes - now.lineEnds == before.bytes - before.lineEnds) return Cause::NothingArrives;
     if (now.Readable() == before.Readable()) return Cause::Unreadable;
     if (now.depthSentences == before.depthSentences) return Cause::NoDepthSentence;
     return Cause::None;
@@ -100,17 +100,16 @@ std::string WithCause(std::string title, Cause cause) {
 
 std::string StatusText(const Counts& c, std::uint32_t rate, bool hunting, bool found) {
     std::string text;
+    // Short enough for the tab row at the window's first size.
     if (hunting)
-        text = "Auto, trying " + std::to_string(rate) + " baud";
+        text = "Auto, trying " + std::to_string(rate);
     else if (found)
-        text = "Auto, found " + std::to_string(rate) + " baud";
-    else if (rate != 0)
-        text = std::to_string(rate) + " baud";
+        text = "Auto, found " + std::to_string(rate);
     else
-        text = "not running";
-    text += ": " + std::to_string(c.bytes) + " bytes, " + std::to_string(c.lines) + " lines, " +
-            std::to_string(c.sentences) + " NMEA, " + std::to_string(c.badChecksums) + " bad checksum, " +
-            std::to_string(c.depthSentences) + " DBT/DPT, " + std::to_string(c.depthsSent) + " depths sent";
+        text = std::to_string(rate) + " baud";
+    text += ": " + std::to_string(c.bytes) + " B, " + std::to_string(c.lines) + " lines, " +
+            std::to_string(c.sentences) + " NMEA (" + std::to_string(c.badChecksums) + " bad), " +
+            std::to_string(c.depthSentences) + " DBT/DPT, " + std::to_string(c.depthsSent) + " sent";
     return text;
 }
 

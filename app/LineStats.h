@@ -35,6 +35,9 @@ struct Counts {
     std::uint64_t badChecksums = 0;    // of those, checksum present and wrong
     std::uint64_t depthSentences = 0;  // DBT and DPT lines
     std::uint64_t depthsSent = 0;      // depths handed to the host
+    // Of the bytes, CR and LF: the LF after a depth sentence's CR arrives
+    // once its depth has gone, and says nothing about a silence after it.
+    std::uint64_t lineEnds = 0;
 
     std::uint64_t Readable() const { return sentences - badChecksums; }
 };
@@ -54,8 +57,9 @@ std::string_view CauseText(Cause cause);
 // brackets; any other title comes back as it is.
 std::string WithCause(std::string title, Cause cause);
 
-// The status line: the rate in use (`rate` 0 for none yet) and the counts.
-// `hunting` marks a rate being tried, `found` one the hunt settled on.
+// The status line: the rate in use and the counts ("bad": sentences whose
+// checksum is wrong; "sent": depths sent). `hunting` marks a rate being
+// tried, `found` one the hunt settled on.
 std::string StatusText(const Counts& counts, std::uint32_t rate, bool hunting, bool found);
 
 }  // namespace linestats

@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kVerifyChecksumsKey = "Verify Checksums";
 constexpr std::uint32_t kHuntInterval = 250;     // milliseconds
 constexpr std::uint64_t kStatusInterval = 1000;  // the status line changes at most this often
+constexpr int kStatusLeft = 148;                 // past the three tabs' labels
 
 commport::cpTBaudRate BaudRateOf(std::uint32_t rate) {
     for (int value = commport::br110; value <= commport::br115200; ++value) {
@@ -31,8 +32,7 @@ void TForm1::CreateLineWatch() {
     LineStatus->SetControlId(idLineStatus);
     LineStatus->SetParent(PageControl1);
     LineStatus->AutoSize = false;
-    LineStatus->SetBounds(150, 4, 266, 14);
-    LineStatus->SetAnchors({.Left = true, .Top = true, .Right = true, .Bottom = false});
+    LineStatus->SetBounds(kStatusLeft, 4, 416 - kStatusLeft, 14);
     LineStatus->SetText("");
 
     HuntTimer = new vcl::TTimer(this);
@@ -56,6 +56,7 @@ void TForm1::LineWatchStart() {
 
 void TForm1::LineByte(std::uint8_t byte) {
     ++LineCounts.bytes;
+    LineCounts.lineEnds += byte == 13 || byte == 10;
     if (Hunt.Active()) Hunt.Byte(byte, vcl::TickCount());
 }
 
@@ -94,6 +95,10 @@ void TForm1::HuntTimerTimer(vcl::TObject*) {
 
 void TForm1::ShowLineStatus(std::uint64_t now) {
     statusShownAt_ = now;
+    // The page control places its pages only: the line follows the width here.
+    const int width = PageControl1->Width() - LineStatus->Left() - (PageControl1->Width() > 0 ? 4 : 0);
+    if (width > 0 && width != LineStatus->Width())
+        LineStatus->SetBounds(LineStatus->Left(), LineStatus->Top(), width, LineStatus->Height());
     LineStatus->SetText(linestats::StatusText(LineCounts, commport::BaudRateValue(CommPort1->BaudRate()),
                                               Hunt.Hunting(), Hunt.Settled()));
 }

@@ -65,18 +65,20 @@ TEST(LineStatsTest, SentencesLongerThanTheStandardAreNotSentences) {
 }
 
 TEST(LineStatsTest, TheCauseOfASilenceComesFromWhatArrivedDuringIt) {
-    const Counts before{100, 5, 5, 1, 3, 3};
+    const Counts before{100, 5, 5, 1, 3, 3, 10};
     struct Case {
         const char* what;
         Counts now;
         Cause cause;
     } cases[] = {
         {"nothing at all", before, Cause::NothingArrives},
-        {"bytes without a line", {900, 5, 5, 1, 3, 3}, Cause::Unreadable},
-        {"lines that are no sentence", {900, 50, 5, 1, 3, 3}, Cause::Unreadable},
-        {"sentences whose checksums are all wrong", {900, 50, 45, 41, 3, 3}, Cause::Unreadable},
-        {"readable sentences, none of them a depth", {900, 50, 45, 1, 3, 3}, Cause::NoDepthSentence},
-        {"depth sentences that were not sent", {900, 50, 45, 1, 40, 3}, Cause::None},
+        {"the line feed after the last depth's CR", {101, 5, 5, 1, 3, 3, 11}, Cause::NothingArrives},
+        {"a byte", {101, 5, 5, 1, 3, 3, 10}, Cause::Unreadable},
+        {"bytes without a line", {900, 5, 5, 1, 3, 3, 10}, Cause::Unreadable},
+        {"lines that are no sentence", {900, 50, 5, 1, 3, 3, 100}, Cause::Unreadable},
+        {"sentences whose checksums are all wrong", {900, 50, 45, 41, 3, 3, 100}, Cause::Unreadable},
+        {"readable sentences, none of them a depth", {900, 50, 45, 1, 3, 3, 100}, Cause::NoDepthSentence},
+        {"depth sentences that were not sent", {900, 50, 45, 1, 40, 3, 100}, Cause::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,11 +99,11 @@ TEST(LineStatsTest, TheCauseGoesInsideTheStaleMarksBrackets) {
 }
 
 TEST(LineStatsTest, TheStatusLineNamesTheRateAndEveryCount) {
-    const Counts c{12345, 30, 28, 1, 20, 19};
-    const std::string counts = ": 12345 bytes, 30 lines, 28 NMEA, 1 bad checksum, 20 DBT/DPT, 19 depths sent";
+    const Counts c{12345, 30, 28, 1, 20, 19, 60};
+    const std::string counts = ": 12345 B, 30 lines, 28 NMEA (1 bad), 20 DBT/DPT, 19 sent";
     EXPECT_EQ(linestats::StatusText(c, 4800, false, false), "4800 baud" + counts);
-    EXPECT_EQ(linestats::StatusText(c, 9600, true, false), "Auto, trying 9600 baud" + counts);
-    EXPECT_EQ(linestats::StatusText(c, 38400, false, true), "Auto, found 38400 baud" + counts);
+    EXPECT_EQ(linestats::StatusText(c, 9600, true, false), "Auto, trying 9600" + counts);
+    EXPECT_EQ(linestats::StatusText(c, 38400, false, true), "Auto, found 38400" + counts);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ using StaleRoadTest = RoadFixture;
 
 const std::string kFirst = "Bathyra 2.01 - Depth = 3.05 m";
 const std::string kSecond = "Bathyra 2.01 - Depth = 4.50 m";
+// The cause that the mark names when not a byte has come since the depth.
+const std::string kNothing = "; nothing arrives: cable, port or sounder off?";
 
 TEST_F(StaleRoadTest, TheTitleMarksASilentLineAndTheNextDepthRestoresIt) {
     WriteSettings("[System]\r\nStale Seconds=3\r\n");
@@ -29,21 +31,21 @@ TEST_F(StaleRoadTest, TheTitleMarksASilentLineAndTheNextDepthRestoresIt) {
     vcl::native::AdvanceTime(2000ms);
     EXPECT_EQ(f.Caption(), kFirst);
     vcl::native::AdvanceTime(1000ms);
-    EXPECT_EQ(f.Caption(), kFirst + " (no data for 3 s)");
+    EXPECT_EQ(f.Caption(), kFirst + " (no data for 3 s" + kNothing + ")");
     vcl::native::AdvanceTime(1000ms);
-    EXPECT_EQ(f.Caption(), kFirst + " (no data for 4 s)");
+    EXPECT_EQ(f.Caption(), kFirst + " (no data for 4 s" + kNothing + ")");
     EXPECT_TRUE(host.calls.empty()) << "the mark calls nothing of the host";
 
     Send("$SDDPT,4.5,0.0\r\n");
     ASSERT_TRUE(PumpUntilDepths(2));
     EXPECT_EQ(f.Caption(), kSecond);
     vcl::native::AdvanceTime(3000ms);
-    EXPECT_EQ(f.Caption(), kSecond + " (no data for 3 s)");
+    EXPECT_EQ(f.Caption(), kSecond + " (no data for 3 s" + kNothing + ")");
 
     // Stopped: the title stays as it stood.
     Stop();
     vcl::native::AdvanceTime(20000ms);
-    EXPECT_EQ(f.Caption(), kSecond + " (no data for 3 s)");
+    EXPECT_EQ(f.Caption(), kSecond + " (no data for 3 s" + kNothing + ")");
 
     DestroyForm();
     EXPECT_NE(ReadSettings().find("Stale Seconds=3\r\n"), std::string::npos) << ReadSettings();
@@ -63,7 +65,7 @@ TEST_F(StaleRoadTest, APulledAdapterIsReopenedWithoutAClickWhileTheTitleMarksThe
     vcl::native::AdvanceTime(9000ms);
     EXPECT_EQ(f.Caption(), kFirst);
     vcl::native::AdvanceTime(3000ms);
-    EXPECT_EQ(f.Caption(), kFirst + " (no data for 12 s)");
+    EXPECT_EQ(f.Caption(), kFirst + " (no data for 12 s" + kNothing + ")");
     EXPECT_EQ(driver.State(1).opens, 1);
 
     driver.Replug(1);

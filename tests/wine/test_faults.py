@@ -15,7 +15,7 @@ from test_road import (FORM, HOST, START_CALLS, STOP_CALLS, calls, launch, press
 IDS = control_ids()
 
 
-STALE_TITLE = re.compile(r"Bathyra 2\.01 - Depth = 4\.50 m \(no data for \d+ s\)")
+STALE_TITLE = re.compile(r"Bathyra 2\.01 - Depth = 4\.50 m \(no data for \d+ s; nothing arrives: cable, port or sounder off\?\)")
 
 
 def responds(case):
