@@ -99,8 +99,9 @@ void TForm1::ShowLineStatus(std::uint64_t now) {
     const int width = PageControl1->Width() - LineStatus->Left() - (PageControl1->Width() > 0 ? 4 : 0);
     if (width > 0 && width != LineStatus->Width())
         LineStatus->SetBounds(LineStatus->Left(), LineStatus->Top(), width, LineStatus->Height());
-    LineStatus->SetText(linestats::StatusText(LineCounts, commport::BaudRateValue(CommPort1->BaudRate()),
-                                              Hunt.Hunting(), Hunt.Settled()));
+    std::string text = linestats::StatusText(LineCounts, commport::BaudRateValue(CommPort1->BaudRate()), Hunt.Hunting(),
+                                             Hunt.Settled());
+    if (text != LineStatus->Text()) LineStatus->SetText(std::move(text));
 }
 
 }  // namespace unit1

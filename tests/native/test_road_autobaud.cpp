@@ -141,6 +141,32 @@ TEST_F(AutoBaudTest, APullWhileHuntingAndTheHuntGoesOnAfterTheReopen) {
     DestroyForm();
 }
 
+// The hunt's timer can tick inside the message dispatch of a line, with the
+// read worker blocked in its synchronised call: the rate changes there and
+// the line being assembled goes; a Stop made there too closes the port once
+// the line's handler has returned.
+TEST_F(AutoBaudTest, ARateChangeAndAStopInsideALinesDispatch) {
+    CreateForm();
+    Start("1", "Auto");
+    host.calls.clear();
+    bool ran = false;
+    testsupport::AtDispatchOfLine(2, [&] {
+        ran = true;
+        vcl::native::AdvanceTime(2s);  // silent long enough: the next rate
+        EXPECT_EQ(form->CommPort1->BaudRate(), commport::br38400);
+        EXPECT_TRUE(unit1::RxLine.empty());
+        Stop();
+    });
+    Send("$SDDPT,1.0,0.0*56\r\nnot a sentence\r\n$SDDPT,3.0,0.0*54\r\n");
+    ASSERT_TRUE(PumpUntilClosed());
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"kelAPIsetTimeout 200", "kelDepthOff", "kelSetDepth 0"}))
+        << "nothing sent while hunting";
+    vcl::native::AdvanceTime(10s);
+    EXPECT_EQ(form->CommPort1->BaudRate(), commport::br38400) << "the hunt ended with the run";
+    DestroyForm();
+}
+
 TEST_F(AutoBaudTest, TheStaleMarkNamesTheLikeliestCause) {
     struct Case {
         const char* what;
