@@ -70,6 +70,87 @@ Shape Inspect(std::string_view line) {
     return {true, Checksum::Absent};
 }
 
+void Scanner::Feed(std::uint8_t c) {
+    if (length_ < sizeof head_) head_[length_] = char(c);
+    ++length_;
+    nonBlank_ |= c != ' ';
+    if (state_ >= State::Address) ++sentence_;
+    switch (state_) {
+    case State::Start:
+        if (c == '\\') {
+            state_ = State::Tag;
+        } else if (c == '$' || c == '!') {
+            state_ = State::Address;
+            sentence_ = 1;
+        } else {
+            state_ = State::Bad;
+        }
+        return;
+    case State::Tag:
+        if (c == '\\') state_ = State::Start;
+        return;
+    case State::Address:
+        if (IsAddressChar(char(c))) {
+            if (address_ == 0) proprietary_ = c == 'P';
+            ++address_;
+            sum_ ^= c;
+        } else if ((c == ',' || c == '*') && (address_ == 5 || (proprietary_ && address_ >= 4 && address_ <= 9))) {
+            state_ = c == ',' ? State::Fields : State::Hex1;
+            if (c == ',') sum_ ^= c;
+        } else {
+            state_ = State::Bad;
+        }
+        return;
+    case State::Fields: {
+        const std::uint8_t kind = kKinds[c];
+        if (kind == kField)
+            sum_ ^= c;
+        else
+            state_ = kind == kStar ? State::Hex1 : State::Bad;
+        return;
+    }
+    case State::Hex1: {
+        const int v = HexValue(char(c));
+        if (v < 0) {
+            state_ = State::Bad;
+        } else {
+            high_ = std::uint8_t(v);
+            state_ = State::Hex2;
+        }
+        return;
+    }
+    case State::Hex2: {
+        const int v = HexValue(char(c));
+        if (v < 0) {
+            state_ = State::Bad;
+        } else {
+            checksumRight_ = (high_ << 4 | v) == sum_;
+            state_ = State::Done;
+        }
+        return;
+    }
+    case State::Done:
+    case State::Bad:
+        state_ = State::Bad;
+        return;
+    }
+}
+
+Shape Scanner::Finish() const {
+    if (sentence_ < 6 || sentence_ > kMaxSentence) return {};
+    switch (state_) {
+    case State::Address:
+        if (address_ == 5 || (proprietary_ && address_ >= 4 && address_ <= 9)) return {true, Checksum::Absent};
+        return {};
+    case State::Fields:
+        return {true, Checksum::Absent};
+    case State::Done:
+        return {true, checksumRight_ ? Checksum::Good : Checksum::Bad};
+    default:
+        return {};
+    }
+}
+
 Cause LikelyCause(const Counts& before, const Counts& now) {
     if (now.bytes - now.lineEnds == before.bytes - before.lineEnds) return Cause::NothingArrives;
     if (now.Readable() == before.Readable()) return Cause::Unreadable;
@@ -104,12 +185,12 @@ std::string StatusText(const Counts& c, std::uint32_t rate, bool hunting, bool f
     if (hunting)
         text = "Auto, trying " + std::to_string(rate);
     else if (found)
-        text = "Auto, found " + std::to_string(rate);
+        text = "Auto " + std::to_string(rate);
     else
-        text = std::to_string(rate) + " baud";
-    text += ": " + std::to_string(c.bytes) + " B, " + std::to_string(c.lines) + " lines, " +
-            std::to_string(c.sentences) + " NMEA (" + std::to_string(c.badChecksums) + " bad), " +
-            std::to_string(c.depthSentences) + " DBT/DPT, " + std::to_string(c.depthsSent) + " sent";
+        text = std::to_string(rate);
+    text += ": " + std::to_string(c.bytes) + " B, " + std::to_string(c.lines) + " ln, " + std::to_string(c.sentences) +
+            " NMEA, " + std::to_string(c.badChecksums) + " bad, " + std::to_string(c.depthSentences) + " DBT/DPT, " +
+            std::to_string(c.depthsSent) + " sent";
     return text;
 }
 

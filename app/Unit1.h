@@ -64,30 +64,42 @@ public:
     StaleDepth Staleness;
 
     // What arrives, the baud hunt and the checksum check (Unit1LineWatch.cpp).
+    // Line assembly judges and counts each line byte by byte (LineByte), so
+    // that a line's road to the host gains two flag tests and a count.
     vcl::TLabel* LineStatus;  // the counts and the rate in use
     vcl::TTimer* HuntTimer;   // a few times a second: the hunt and the status line
     void CreateLineWatch();
     void LoadLineWatchSettings();
     // Start, before Open: the counts start again; with "Auto" the hunt sets its first rate.
     void LineWatchStart();
-    // Line assembly took a byte from the port.
+    // Line assembly took a byte from the port; RxLine does not hold it yet.
     void LineByte(std::uint8_t byte);
-    // Counts a line for ProcessLine: its sentence kind, or None when it must
-    // not be decoded (the rate is still being hunted, or its checksum is
-    // wrong and checked).
-    depth::SentenceKind LineArrived(const std::string& line);
-    void DepthSent();
+    // Whether ProcessLine may decode the line that line assembly has just
+    // ended: not while the rate is hunted, nor, when checksums are checked,
+    // with a wrong one.
+    bool Decodable(const std::string& line) const {
+        return !Hunt.Hunting() && !(VerifyChecksums && refusedLength_ == line.size());
+    }
+    void DepthSent() {
+        ++LineCounts.depthsSent;
+        sinceDepth_ = {};
+    }
     // The likeliest reason why no depth has come since the last one.
-    linestats::Cause SilenceCause() const;
+    linestats::Cause SilenceCause() const { return linestats::LikelyCause({}, sinceDepth_); }
     void HuntTimerTimer(vcl::TObject* Sender);
     void ShowLineStatus(std::uint64_t now);
-    linestats::Counts LineCounts;     // since Start
-    linestats::Counts CountsAtDepth;  // as the last depth sent left them
+    linestats::Counts LineCounts;  // since Start
     baudhunt::BaudHunt Hunt;
     bool VerifyChecksums = false;  // settings file: a wrong checksum is not decoded
 
 private:
+    void LineEnded();
+
+    static constexpr std::size_t kNoLine = ~std::size_t(0);
     std::uint64_t statusShownAt_ = 0;
+    linestats::Scanner scanner_;
+    std::size_t refusedLength_ = kNoLine;  // the line just ended has a wrong checksum: its length
+    linestats::Counts sinceDepth_;         // since the last depth sent (bytes without line ends)
 };
 
 extern TForm1* Form1;

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kVerifyChecksumsKey = "Verify Checksums";
 constexpr std::uint32_t kHuntInterval = 250;     // milliseconds
 constexpr std::uint64_t kStatusInterval = 1000;  // the status line changes at most this often
-constexpr int kStatusLeft = 148;                 // past the three tabs' labels
+constexpr int kStatusLeft = 172;                 // past the three tabs
 
 commport::cpTBaudRate BaudRateOf(std::uint32_t rate) {
     for (int value = commport::br110; value <= commport::br115200; ++value) {
@@ -32,6 +32,7 @@ void TForm1::CreateLineWatch() {
     LineStatus->SetControlId(idLineStatus);
     LineStatus->SetParent(PageControl1);
     LineStatus->AutoSize = false;
+    LineStatus->SetFont({"Arial", 9});  // as Edit1: the counts fit beside the tabs
     LineStatus->SetBounds(kStatusLeft, 4, 416 - kStatusLeft, 14);
     LineStatus->SetText("");
 
@@ -46,7 +47,7 @@ void TForm1::LoadLineWatchSettings() { VerifyChecksums = IniReadString("System",
 
 void TForm1::LineWatchStart() {
     LineCounts = {};
-    CountsAtDepth = {};
+    sinceDepth_ = {};
     if (baudhunt::IsAuto(cBaud->Text()))
         CommPort1->SetBaudRate(BaudRateOf(Hunt.Begin(vcl::TickCount())));
     else
@@ -56,31 +57,39 @@ void TForm1::LineWatchStart() {
 
 void TForm1::LineByte(std::uint8_t byte) {
     ++LineCounts.bytes;
-    LineCounts.lineEnds += byte == 13 || byte == 10;
     if (Hunt.Active()) Hunt.Byte(byte, vcl::TickCount());
+    if (byte == 13 || byte == 10) {
+        ++LineCounts.lineEnds;
+        LineEnded();
+        return;
+    }
+    ++sinceDepth_.bytes;
+    // Whatever emptied the line meanwhile (Start, a new rate, a break in
+    // the input), the scanner starts with it.
+    if (RxLine.empty()) scanner_.Reset();
+    scanner_.Feed(byte);
 }
 
-depth::SentenceKind TForm1::LineArrived(const std::string& line) {
-    const linestats::Shape shape = linestats::Inspect(line);
-    const depth::SentenceKind kind = depth::ClassifySentence(line);
+// Counted here, as line assembly hands every non-blank line to ProcessLine.
+void TForm1::LineEnded() {
+    refusedLength_ = kNoLine;
+    if (!scanner_.NonBlank() || scanner_.Length() != RxLine.size()) {
+        scanner_.Reset();
+        return;
+    }
+    const linestats::Shape shape = scanner_.Finish();
+    const bool depthLine = depth::ClassifySentence(scanner_.Head()) != depth::SentenceKind::None;
+    const bool bad = shape.checksum == linestats::Checksum::Bad;
     ++LineCounts.lines;
     LineCounts.sentences += shape.wellFormed;
-    LineCounts.badChecksums += shape.checksum == linestats::Checksum::Bad;
-    LineCounts.depthSentences += kind != depth::SentenceKind::None;
-    if (Hunt.Active()) {
-        Hunt.Line(shape.Readable());
-        if (Hunt.Hunting()) return depth::SentenceKind::None;
-    }
-    if (VerifyChecksums && shape.checksum == linestats::Checksum::Bad) return depth::SentenceKind::None;
-    return kind;
+    LineCounts.badChecksums += bad;
+    LineCounts.depthSentences += depthLine;
+    sinceDepth_.sentences += shape.Readable();
+    sinceDepth_.depthSentences += depthLine;
+    if (bad) refusedLength_ = RxLine.size();
+    if (Hunt.Active()) Hunt.Line(shape.Readable());
+    scanner_.Reset();
 }
-
-void TForm1::DepthSent() {
-    ++LineCounts.depthsSent;
-    CountsAtDepth = LineCounts;
-}
-
-linestats::Cause TForm1::SilenceCause() const { return linestats::LikelyCause(CountsAtDepth, LineCounts); }
 
 void TForm1::HuntTimerTimer(vcl::TObject*) {
     const std::uint64_t now = vcl::TickCount();

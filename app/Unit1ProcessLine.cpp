@@ -19,11 +19,11 @@ constexpr std::string_view kUnit = " m";
 void TForm1::ProcessLine(const std::string& line) {
     Memo1->Append(line);
     if (Memo1->LineCount() > kMaxLogLines) Memo1->Clear();
-    const depth::SentenceKind kind = LineArrived(line);
     // A line that arrives while an outer call dispatches messages is logged only.
     if (Processing) return;
     const vcl::ScopedFlag processing(Processing);
 
+    const depth::SentenceKind kind = Decodable(line) ? depth::ClassifySentence(line) : depth::SentenceKind::None;
     if (kind != depth::SentenceKind::None) {
         Edit1->SetText(line);
         const double metres = kind == depth::SentenceKind::DBT ? depth::DecodeDbt(line) : depth::DecodeDpt(line);

@@ -6,6 +6,14 @@
 
 namespace {
 
+// The verdict that line assembly reaches byte by byte.
+linestats::Shape Scanned(std::string_view line) {
+    linestats::Scanner scanner;
+    for (char c : line) scanner.Feed(std::uint8_t(c));
+    EXPECT_EQ(scanner.Length(), line.size());
+    return scanner.Finish();
+}
+
 using linestats::Cause;
 using linestats::Checksum;
 using linestats::Counts;
@@ -53,6 +61,9 @@ TEST(LineStatsTest, SentenceShapeAndChecksum) {
         EXPECT_EQ(shape.wellFormed, c.wellFormed);
         EXPECT_EQ(shape.checksum, c.checksum);
         EXPECT_EQ(shape.Readable(), c.wellFormed && c.checksum != Checksum::Bad);
+        const linestats::Shape scanned = Scanned(c.line);
+        EXPECT_EQ(scanned.wellFormed, c.wellFormed) << "scanned";
+        EXPECT_EQ(scanned.checksum, c.checksum) << "scanned";
     }
 }
 
@@ -62,6 +73,8 @@ TEST(LineStatsTest, SentencesLongerThanTheStandardAreNotSentences) {
     EXPECT_TRUE(linestats::Inspect(body + "*00").wellFormed);
     EXPECT_TRUE(linestats::Inspect(body + "AAAA").wellFormed) << "82 characters";
     EXPECT_FALSE(linestats::Inspect(body + "AAAAA").wellFormed) << "83 characters";
+    EXPECT_TRUE(Scanned(body + "AAAA").wellFormed);
+    EXPECT_FALSE(Scanned(body + "AAAAA").wellFormed);
 }
 
 TEST(LineStatsTest, TheCauseOfASilenceComesFromWhatArrivedDuringIt) {
@@ -100,10 +113,10 @@ TEST(LineStatsTest, TheCauseGoesInsideTheStaleMarksBrackets) {
 
 TEST(LineStatsTest, TheStatusLineNamesTheRateAndEveryCount) {
     const Counts c{12345, 30, 28, 1, 20, 19, 60};
-    const std::string counts = ": 12345 B, 30 lines, 28 NMEA (1 bad), 20 DBT/DPT, 19 sent";
-    EXPECT_EQ(linestats::StatusText(c, 4800, false, false), "4800 baud" + counts);
+    const std::string counts = ": 12345 B, 30 ln, 28 NMEA, 1 bad, 20 DBT/DPT, 19 sent";
+    EXPECT_EQ(linestats::StatusText(c, 4800, false, false), "4800" + counts);
     EXPECT_EQ(linestats::StatusText(c, 9600, true, false), "Auto, trying 9600" + counts);
-    EXPECT_EQ(linestats::StatusText(c, 38400, false, true), "Auto, found 38400" + counts);
+    EXPECT_EQ(linestats::StatusText(c, 38400, false, true), "Auto 38400" + counts);
 }
 
 }  // namespace

@@ -83,14 +83,14 @@ TEST_F(AutoBaudTest, FindsTheSoundersRateSendsNothingMeanwhileAndKeepsAutoInTheS
     for (std::size_t i = 1; i < host.depths.size(); ++i) EXPECT_GT(host.depths[i], host.depths[i - 1]);
     EXPECT_EQ(host.depths.back(), sentences_ / 100.0);
     vcl::native::AdvanceTime(1s);  // the status line follows within a second
-    EXPECT_EQ(Status().rfind("Auto, found 38400: ", 0), 0u) << Status();
+    EXPECT_EQ(Status().rfind("Auto 38400: ", 0), 0u) << Status();
     EXPECT_NE(Status().find(" " + std::to_string(host.depths.size()) + " sent"), std::string::npos) << Status();
     EXPECT_TRUE(vcl::native::ShownMessages().empty());
 
     // The sounder is set to 9600: the hunt starts again and finds it.
     Sound(8000ms, 9600);
     EXPECT_EQ(Rate(), 9600u);
-    EXPECT_EQ(Status().rfind("Auto, found 9600: ", 0), 0u) << Status();
+    EXPECT_EQ(Status().rfind("Auto 9600: ", 0), 0u) << Status();
     EXPECT_EQ(host.depths.back(), sentences_ / 100.0);
 
     DestroyForm();
@@ -204,10 +204,10 @@ TEST_F(AutoBaudTest, TheStatusLineCountsWhatCameSinceStart) {
     Send("$SDDPT,4.5,0.0*56\r\n$SDDBT,10.2,f,3.11,M,1.70,F*0A\r\n$GPGLL,1,N*00\r\nxyz\r\n");
     ASSERT_TRUE(PumpUntilDepths(2));
     vcl::native::AdvanceTime(1s);
-    EXPECT_EQ(Status(), "4800 baud: 71 B, 4 lines, 3 NMEA (2 bad), 2 DBT/DPT, 2 sent");
+    EXPECT_EQ(Status(), "4800: 71 B, 4 ln, 3 NMEA, 2 bad, 2 DBT/DPT, 2 sent");
     Start();
     vcl::native::AdvanceTime(1s);
-    EXPECT_EQ(Status(), "4800 baud: 0 B, 0 lines, 0 NMEA (0 bad), 0 DBT/DPT, 0 sent");
+    EXPECT_EQ(Status(), "4800: 0 B, 0 ln, 0 NMEA, 0 bad, 0 DBT/DPT, 0 sent");
     DestroyForm();
 }
 

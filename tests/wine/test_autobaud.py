@@ -93,7 +93,7 @@ def test_auto_finds_a_sounder_at_38400_and_sends_its_depths(case):
         start(case, line, "Auto")
         poll(lambda: len(depths(case)) >= 5, 40, "depths once the rate is found")
         check_equal(line.line.reader_speed(), 38400, "line speed the hunt settled on")
-        poll(lambda: status(case).startswith("Auto, found 38400: "), 5, "the rate found in the status line")
+        poll(lambda: status(case).startswith("Auto 38400: "), 5, "the rate found in the status line")
     sent = depths(case)
     # Only sentences read at the right rate reach the host, each once, in order.
     check(all(d > 0 for d in sent), f"a depth sent while hunting: {sent}")
@@ -116,7 +116,7 @@ def test_a_wrong_fixed_rate_names_the_baud_rate_in_the_title(case):
     print(f"# baud-rate cause in the title {took:.1f} s after Start")
     check(took <= 15 * TIMEOUT_SCALE, f"the cause took {took:.1f} s")
     check_equal(depths(case), [], "depths sent")
-    check(" 0 NMEA (" in status(case), f"status line {status(case)!r}")
+    check(" 0 NMEA, " in status(case), f"status line {status(case)!r}")
 
 
 @wine_test(timeout=120)
@@ -125,12 +125,14 @@ def test_status_line_counts_what_came_and_other_sentences_give_the_sentence_caus
     launch(case, "[System]\nStale Seconds=3\n")
     start(case, line, "4800")
     known = [sounder.dpt(4.5), "$SDDBT,10.2,f,3.11,M,1.70,F*0A", "$GPGLL,4916.45,N,12311.12,W,225444,A*31",
-             "garbage", sounder.dbt(2.25)]
+             "garbage", sounder.dbt(2.5)]
     line.line.write_lines(known)
     poll(lambda: len(depths(case)) >= 3, 20, "three depths")
-    expected = f"4800 baud: {line.line.bytes_sent} B, 5 lines, 4 NMEA (1 bad), 3 DBT/DPT, 3 sent"
+    expected = f"4800: {line.line.bytes_sent} B, 5 ln, 4 NMEA, 1 bad, 3 DBT/DPT, 3 sent"
     poll(lambda: status(case) == expected, 5, f"the status line to read {expected!r}")
+    case.probe("select-tab", FORM, IDS["PageControl1"], 2)
+    case.screenshot("status-line", case.rect(FORM))
     with sounding(line, lambda n: "$GPGLL,4916.45,N,12311.12,W,225444,A*31"):
         poll(lambda: "no DBT or DPT sentence: sounder output?" in case.caption(FORM), 15 * TIMEOUT_SCALE,
              "the depth-sentence cause in the title")
-    check(case.caption(FORM).startswith("Bathyra 2.01 - Depth = 2.25 m (no data for "), case.caption(FORM))
+    check(case.caption(FORM).startswith("Bathyra 2.01 - Depth = 2.50 m (no data for "), case.caption(FORM))
