@@ -7,15 +7,18 @@ benchmark, not a test: it prints one table.
 
 The sounder sends DPT sentences at --rate a second; at a line speed other
 than its own Bathyra gets what a UART at that speed would see (the
-simulator's --sounder-baud). Each run presses Start (Auto), waits for the
-first depth in the stand-in host's log and presses Stop; the table gives the
-median, least and most of --runs runs per rate, timed on the wall clock from
-the click to the depth's arrival in kelapi.log (polled every 20 ms).
+simulator's --sounder-baud). Each run presses Start (Auto) and, once the port
+is open, empties the terminal of what it held and lets the sounder talk; it
+waits for the first depth in the stand-in host's log and presses Stop. The
+table gives the median, least and most of --runs runs per rate, timed in
+kelapi.log from Start's kelDepthOn (made just before the port opens) to the
+first depth.
 """
 
 import argparse
 import statistics
 import sys
+import termios
 import threading
 import time
 from pathlib import Path
@@ -31,8 +34,18 @@ def depth_count(case):
     return sum(1 for c in case.host_calls() if c.name == "kelSetDepth" and c.args and float(c.args[0]) != 0)
 
 
+def start_to_depth(case, skip):
+    """Seconds from the last run's kelDepthOn (Start's last host call before
+    the port opens) to the first depth after it, both timed by kelapi.log."""
+    calls = case.host_calls()[skip:]
+    on = next(c.time_us for c in calls if c.name == "kelDepthOn")
+    first = next(c.time_us for c in calls
+                 if c.name == "kelSetDepth" and c.args and float(c.args[0]) != 0 and c.time_us >= on)
+    return (first - on) / 1e6
+
+
 def one_run(rig, rate, sentences_per_second):
-    """Seconds from the click on Start to the first depth."""
+    """Seconds from Start (its kelDepthOn) to the first depth."""
     stop = threading.Event()
 
     def send():
@@ -46,16 +59,20 @@ def one_run(rig, rate, sentences_per_second):
             time.sleep(1 / sentences_per_second)
 
     before = depth_count(rig.case)
+    skip = len(rig.case.host_calls())
+    rig.case.probe("click", road.FORM, road.IDS["bStart"])
+    harness.poll(rig.line.reader_present, 20, "the port to open")
+    # A UART keeps nothing from before its port was opened; the terminal does.
+    termios.tcflush(rig.line.slave, termios.TCIFLUSH)
     writer = threading.Thread(target=send, daemon=True)
     writer.start()
     try:
-        rig.case.probe("click", road.FORM, road.IDS["bStart"])
         clicked = time.monotonic()
         while depth_count(rig.case) == before:
             if time.monotonic() - clicked > 120 * harness.TIMEOUT_SCALE:
                 raise harness.TestFailure(f"no depth at {rate} baud within 120 s")
             time.sleep(0.02)
-        took = time.monotonic() - clicked
+        took = start_to_depth(rig.case, skip)
     finally:
         stop.set()
         writer.join(5)

@@ -20,6 +20,8 @@ LAYOUT_96 = {
     "Label1": (13, 63, 21, 13), "Label2": (203, 63, 21, 13), "Label3": (43, 91, 316, 52),
     "Label5": (53, 63, 51, 13), "cBaud": (108, 59, 51, 21), "Label6": (61, 39, 43, 13), "cPort": (108, 34, 33, 21),
     "bStart": (136, 5, 75, 25), "bStop": (220, 5, 75, 25),
+    # Added since: the status line in the page control's tab row, past the tabs.
+    "LineStatus": (172, 4, 244, 14),
 }
 # Places that scale exactly; the rest follow alignment, anchors or their text.
 FIXED = ("cPort", "cBaud", "bStart", "bStop")

@@ -86,6 +86,16 @@ def numbered(n):
 
 
 @wine_test(timeout=180)
+def test_auto_finds_a_sounder_at_9600(case):
+    line = RatedLine(case, 9600)
+    launch(case)
+    with sounding(line, numbered):
+        start(case, line, "Auto")
+        poll(lambda: len(depths(case)) >= 5, 40, "depths once the rate is found")
+        check_equal(line.line.reader_speed(), 9600, "line speed the hunt settled on")
+
+
+@wine_test(timeout=180)
 def test_auto_finds_a_sounder_at_38400_and_sends_its_depths(case):
     line = RatedLine(case, 38400)
     launch(case)
