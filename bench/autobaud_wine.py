@@ -60,13 +60,10 @@ def one_run(rig, rate, sentences_per_second):
 
     before = depth_count(rig.case)
     skip = len(rig.case.host_calls())
-    rig.case.probe("click", road.FORM, road.IDS["bStart"])
-    harness.poll(rig.line.reader_present, 20, "the port to open")
-    # A UART keeps nothing from before its port was opened; the terminal does.
-    termios.tcflush(rig.line.slave, termios.TCIFLUSH)
     writer = threading.Thread(target=send, daemon=True)
     writer.start()
     try:
+        rig.case.probe("click", road.FORM, road.IDS["bStart"])
         clicked = time.monotonic()
         while depth_count(rig.case) == before:
             if time.monotonic() - clicked > 120 * harness.TIMEOUT_SCALE:
@@ -85,6 +82,9 @@ def main():
     parser.add_argument("--build", required=True, help="cross build folder")
     parser.add_argument("--runs", type=int, default=5, help="runs per rate (5)")
     parser.add_argument("--rate", type=float, default=10, help="sentences a second (10)")
+    parser.add_argument("--seven-bit", action="store_true",
+                        help="garbage at a wrong rate without bytes above 127 (see the README: high bytes "
+                             "in received lines can crash Bathyra under Wine)")
     args = parser.parse_args()
     build = harness.find_build_dir(args.build)
     harness.enter_for(build)
@@ -93,20 +93,22 @@ def main():
     results = {}
     with harness.Session(build, build / "bench-autobaud") as session, road.Road(session, "autobaud") as rig:
         try:
-            rig.start_programs()
-            rig.select_page(road.CONFIG_PAGE)
-            rig.case.probe("set-text", road.FORM, road.IDS["cPort"], road.PORT)
-            rig.case.probe("set-text", road.FORM, road.IDS["cBaud"], "Auto")
             for baud in sounder.BAUD_RATES:
                 rig.line.close()
-                rig.line = sounder.Sounder(4800, sounder_baud=baud)
+                rig.line = sounder.Sounder(4800, sounder_baud=baud,
+                                           garbage=sounder.GARBAGE_7BIT if args.seven_bit else b"")
                 session.wine.point_port(road.PORT, rig.line.path)
                 results[baud] = []
                 for run in range(args.runs):
+                    # A fresh program each run: every hunt starts as a user's first one.
+                    rig.start_programs()
+                    rig.select_page(road.CONFIG_PAGE)
+                    rig.case.probe("set-text", road.FORM, road.IDS["cPort"], road.PORT)
+                    rig.case.probe("set-text", road.FORM, road.IDS["cBaud"], "Auto")
                     took = one_run(rig, baud, args.rate)
+                    rig.close_programs()
                     results[baud].append(took)
                     print(f"# sounder at {baud}: first depth {took:.2f} s after Start", file=sys.stderr, flush=True)
-            rig.close_programs()
         except harness.TestFailure as e:
             rig.case.screenshot("failure")
             rig.case.keep_files()
