@@ -60,10 +60,14 @@ def one_run(rig, rate, sentences_per_second):
 
     before = depth_count(rig.case)
     skip = len(rig.case.host_calls())
+    rig.case.probe("click", road.FORM, road.IDS["bStart"])
+    harness.poll(rig.line.reader_present, 20, "the port to open")
+    # A UART keeps nothing from before its port was opened; the terminal does
+    # (written at whatever speed the last run left): each run starts clean.
+    termios.tcflush(rig.line.slave, termios.TCIFLUSH)
     writer = threading.Thread(target=send, daemon=True)
     writer.start()
     try:
-        rig.case.probe("click", road.FORM, road.IDS["bStart"])
         clicked = time.monotonic()
         while depth_count(rig.case) == before:
             if time.monotonic() - clicked > 120 * harness.TIMEOUT_SCALE:
