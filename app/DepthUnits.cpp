@@ -36,8 +36,15 @@ std::optional<DepthUnit> UnitFromText(std::string_view text) {
 }
 
 char* WriteDepth(char* out, double metres, DepthUnit unit) {
+    // Metres, the usual unit, on the path that every line took before units.
+    if (unit == DepthUnit::Metres) {
+        out = textutil::WriteFixed(out, 20, 2, metres);
+        *out++ = ' ';
+        *out++ = 'm';
+        return out;
+    }
     const UnitInfo& info = Info(unit);
-    const double shown = metres == depth::kNoDepth || unit == DepthUnit::Metres ? metres : metres / info.metresPer;
+    const double shown = metres == depth::kNoDepth ? metres : metres / info.metresPer;
     out = textutil::WriteFixed(out, 20, info.digits, shown);
     *out++ = ' ';
     return std::copy(info.name.begin(), info.name.end(), out);
