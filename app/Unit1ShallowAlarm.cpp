@@ -59,10 +59,10 @@ bool KeyPresent(const char* key) { return IniReadString(kSection, key, "\n") != 
 void TForm1::MakeAlarmControls() {
     // Below the port and the baud rate, in the same column, each label's
     // right edge with theirs.
-    Label7 = Label(this, "Label7", idLabel7, 38, 88, "Shallow alarm");
+    Label7 = Label(this, "Label7", idLabel7, 39, 88, "Shallow alarm");
     cAlarm = Edit(this, "cAlarm", idcAlarm, 84, 2, "");
     Label8 = Label(this, "Label8", idLabel8, 165, 88, "metres, whatever the units (blank or 0: off)");
-    Label9 = Label(this, "Label9", idLabel9, 78, 113, "Units");
+    Label9 = Label(this, "Label9", idLabel9, 80, 113, "Units");
     cUnits = Edit(this, "cUnits", idcUnits, 109, 3, "m");
     Label10 = Label(this, "Label10", idLabel10, 165, 113, "m, ft or fathoms: the title's depth");
 
