@@ -20,5 +20,11 @@ enum ControlId : int {
     idLabel1,
     idLabel2,
     idLabel3,
+    idLabel7,
+    idcAlarm,
+    idLabel8,
+    idLabel9,
+    idcUnits,
+    idLabel10,
 };
 }  // namespace unit1

@@ -108,6 +108,7 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     cPort = MakeEdit(this, TabSheet2, "cPort", idcPort, {108, 34, 33, 21}, 1, "1");
     Label5 = MakeLabel(this, TabSheet2, "Label5", idLabel5, 53, 63, "Baud Rate");
     cBaud = MakeEdit(this, TabSheet2, "cBaud", idcBaud, {108, 59, 51, 21}, 0, "4800");
+    MakeAlarmControls();
 
     TabSheet3 = Make<vcl::TTabSheet>(this, PageControl1, "TabSheet3", idTabSheet3);
     TabSheet3->SetText("Raw Data");

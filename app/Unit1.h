@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/DepthUnits.h"
+#include "app/ShallowAlarm.h"
 #include "app/Unit1StaleDepth.h"
 #include "app/Version.h"
 #include "components/CommPort/CommPort.h"
@@ -59,6 +61,31 @@ public:
     // ProcessLine has just shown a fresh depth in the title.
     void DepthShown();
     StaleDepth Staleness;
+
+    // The shallow alarm and the title's unit, set on the Config page and
+    // taken at Start (Unit1ShallowAlarm.cpp).
+    vcl::TLabel* Label7;  // "Shallow alarm"
+    vcl::TEdit* cAlarm;
+    vcl::TLabel* Label8;  // says the threshold is in metres
+    vcl::TLabel* Label9;  // "Units"
+    vcl::TEdit* cUnits;
+    vcl::TLabel* Label10;     // names the units
+    vcl::TTimer* AlarmTimer;  // repeats the warning sound until acknowledged
+    shallow::ShallowAlarm Alarm;
+    depthunits::DepthUnit Units = depthunits::DepthUnit::Metres;
+
+    void MakeAlarmControls();
+    void LoadAlarmSettings();
+    // At shut-down: ends an alarm, then stores good texts.
+    void CloseAlarm();
+    // At Start: takes both texts, or shows what is wrong with one and gives false.
+    bool TakeAlarmSettings();
+    // ProcessLine's depth, as sent to the host: whether the title gets the mark.
+    bool ShallowDepth(double metres);
+    // Stop: no more flashing or sound, and the title loses the mark.
+    void EndShallowAlarm();
+    void AlarmTimerTimer(vcl::TObject* Sender);
+    void FormUserInput(vcl::TObject* Sender);
 };
 
 extern TForm1* Form1;

@@ -56,6 +56,7 @@ void TForm1::FormCreate(vcl::TObject*) {
     cPort->SetText(IniReadString(kSection, "Com Port", "1"));
     Staleness.SetThreshold(
         StaleSecondsFromText(IniReadString(kSection, kStaleSecondsKey, vcl::IntToStr(kDefaultStaleSeconds))));
+    LoadAlarmSettings();
 }
 
 void TForm1::FormDestroy(vcl::TObject*) {
@@ -65,6 +66,7 @@ void TForm1::FormDestroy(vcl::TObject*) {
     IniWriteString(kSection, "Baud Rate", cBaud->Text());
     IniWriteString(kSection, "Com Port", cPort->Text());
     IniWriteString(kSection, kStaleSecondsKey, vcl::IntToStr(Staleness.Threshold()));
+    CloseAlarm();
 }
 
 }  // namespace unit1

@@ -56,6 +56,7 @@ void SwitchHostDepthOff() {
 }
 
 void TForm1::bStartClick(vcl::TObject*) {
+    if (!TakeAlarmSettings()) return;
     Processing = false;
     const hostlink::KelApi& kel = hostlink::Kel;
     kel.kelAPIsetTimeout(hostlink::kHostTimeout);
@@ -79,6 +80,7 @@ void TForm1::bStopClick(vcl::TObject*) {
     // From inside a data-available call the port's close completes once that
     // call has returned; no further line is taken meanwhile.
     CommPort1->Close();
+    EndShallowAlarm();
 }
 
 }  // namespace unit1

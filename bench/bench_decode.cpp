@@ -71,6 +71,9 @@ RunResult RunProcessLine(const Lines& lines, long repeat) {
     vcl::Application->Initialize();
     hostlink::Kel.kelSetDepth = AddDepth;
     unit1::TForm1 form(nullptr);
+    // The shallow alarm on, at the recording's median depth: lines raise it,
+    // keep it, end it and leave it off, each path of the title's mark.
+    form.Alarm.SetThreshold(5.0);
     RunResult r;
     std::string line;
     for (long i = 0; i < repeat; ++i) {

@@ -43,6 +43,11 @@ void TForm::ChangeScale(int m, int d) {
     TWinControl::ChangeScale(m, d);
 }
 
+void TForm::UserInput() {
+    // A copy: the handler may reassign its own event.
+    if (TNotifyEvent handler = OnUserInput) handler(this);
+}
+
 void TForm::DoCreate() {
     if (!OnCreate) return;
     try {

@@ -51,6 +51,12 @@ public:
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
+    // The user pressed a mouse button or a key in the form's window (its
+    // caption and frame included) or in one of its controls; runs before
+    // the control itself sees the press.
+    TNotifyEvent OnUserInput;
+    // Called by the platform layer for each such press.
+    void UserInput();
 
     // Outer size minus the client area: frame and caption. The platform sets
     // the real figures once the window exists.

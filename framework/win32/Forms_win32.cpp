@@ -70,7 +70,33 @@ bool PreTranslate(MSG& message) {
     return main && IsDialogMessageA(main, &message);
 }
 
+bool IsPress(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Presses are seen here, in the queue, because the controls that receive
+// them never tell their form.
+void ReportPress(const MSG& message) {
+    if (!IsPress(message.message)) return;
+    TForm* form = Application->MainForm();
+    HWND main = MainWindow();
+    if (form && main && (message.hwnd == main || IsChild(main, message.hwnd))) form->UserInput();
+}
+
 void Dispatch(MSG& message) {
+    ReportPress(message);
     if (PreTranslate(message)) return;
     TranslateMessage(&message);
     DispatchMessageA(&message);

@@ -31,11 +31,13 @@ TEST_F(LayoutTest, StoredLayout) {
     std::vector<std::string> config;
     for (auto* c : f.TabSheet2->ControlsInTabOrder())
         if (c->TabStop()) config.push_back(c->Name());
-    EXPECT_EQ(config, (std::vector<std::string>{"cBaud", "cPort"}));
+    // The alarm's and the unit's edits follow, below them.
+    EXPECT_EQ(config, (std::vector<std::string>{"cBaud", "cPort", "cAlarm", "cUnits"}));
     // Each label comes just before the edit it names, for screen readers.
     std::vector<std::string> zOrder;
     for (auto* c : f.TabSheet2->ControlsInZOrder()) zOrder.push_back(c->Name());
-    EXPECT_EQ(zOrder, (std::vector<std::string>{"Label5", "cBaud", "Label6", "cPort"}));
+    EXPECT_EQ(zOrder, (std::vector<std::string>{"Label5", "cBaud", "Label6", "cPort", "Label7", "cAlarm", "Label8",
+                                                "Label9", "cUnits", "Label10"}));
     std::vector<std::string> top;
     for (auto* c : f.ControlsInTabOrder()) top.push_back(c->Name());
     EXPECT_EQ(top, (std::vector<std::string>{"PageControl1", "Panel1"}));
@@ -73,6 +75,8 @@ TEST_F(LayoutTest, ScaledToTheScreensDensity) {
         EXPECT_EQ(f.Bounds(), (vcl::TRect{200, 150, s(428), s(261)}));
         for (auto [control, stored] : {std::pair<vcl::TControl*, vcl::TRect>{f.cPort, {108, 34, 33, 21}},
                                        {f.cBaud, {108, 59, 51, 21}},
+                                       {f.cAlarm, {108, 84, 51, 21}},
+                                       {f.cUnits, {108, 109, 51, 21}},
                                        {f.bStart, {136, 5, 75, 25}},
                                        {f.bStop, {220, 5, 75, 25}},
                                        {f.Label3, {43, 91, 316, 52}}}) {

@@ -20,9 +20,12 @@ LAYOUT_96 = {
     "Label1": (13, 63, 21, 13), "Label2": (203, 63, 21, 13), "Label3": (43, 91, 316, 52),
     "Label5": (53, 63, 51, 13), "cBaud": (108, 59, 51, 21), "Label6": (61, 39, 43, 13), "cPort": (108, 34, 33, 21),
     "bStart": (136, 5, 75, 25), "bStop": (220, 5, 75, 25),
+    # The shallow alarm's and the unit's rows, below the port and the baud rate.
+    "Label7": (39, 88, 65, 13), "cAlarm": (108, 84, 51, 21), "Label8": (165, 88, 198, 13),
+    "Label9": (80, 113, 24, 13), "cUnits": (108, 109, 51, 21), "Label10": (165, 113, 149, 13),
 }
 # Places that scale exactly; the rest follow alignment, anchors or their text.
-FIXED = ("cPort", "cBaud", "bStart", "bStop")
+FIXED = ("cPort", "cBaud", "cAlarm", "cUnits", "bStart", "bStop")
 LABELS = ("Label1", "Label2", "Label5", "Label6")
 # Font and character height at 96 dots per inch of the controls with text.
 FONTS = {"Edit1": ("Arial", 9), "Memo1": ("Microsoft Sans Serif", 9)}
