@@ -35,14 +35,7 @@ std::optional<DepthUnit> UnitFromText(std::string_view text) {
     return std::nullopt;
 }
 
-char* WriteDepth(char* out, double metres, DepthUnit unit) {
-    // Metres, the usual unit, on the path that every line took before units.
-    if (unit == DepthUnit::Metres) {
-        out = textutil::WriteFixed(out, 20, 2, metres);
-        *out++ = ' ';
-        *out++ = 'm';
-        return out;
-    }
+char* WriteDepthIn(char* out, double metres, DepthUnit unit) {
     const UnitInfo& info = Info(unit);
     const double shown = metres == depth::kNoDepth ? metres : metres / info.metresPer;
     out = textutil::WriteFixed(out, 20, info.digits, shown);

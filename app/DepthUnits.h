@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "app/textutil.h"
+
 namespace depthunits {
 
 enum class DepthUnit { Metres, Feet, Fathoms };
@@ -25,6 +27,14 @@ inline constexpr std::size_t kMaxDepthText = 38 + 1 + 7;
 // "2.1 fathoms" with one, which is finer than a sounder reads in either. The
 // no-depth value -777 is written as it is, never converted, so that it
 // still reads as the well-known "no depth".
-char* WriteDepth(char* out, double metres, DepthUnit unit);
+char* WriteDepthIn(char* out, double metres, DepthUnit unit);
+inline char* WriteDepth(char* out, double metres, DepthUnit unit) {
+    // Metres, the usual unit, inline: every depth line writes one.
+    if (unit != DepthUnit::Metres) return WriteDepthIn(out, metres, unit);
+    out = textutil::WriteFixed(out, 20, 2, metres);
+    *out++ = ' ';
+    *out++ = 'm';
+    return out;
+}
 
 }  // namespace depthunits

@@ -33,25 +33,27 @@ Threshold ThresholdFromText(std::string_view text) {
     return {metres, {}};
 }
 
-ShallowAlarm::Change ShallowAlarm::Depth(double metres, std::uint64_t now) {
+ShallowAlarm::Change ShallowAlarm::Decide(double metres) {
     if (metres == depth::kNoDepth) return Change::None;
-    if (!active_) {
-        if (threshold_ <= 0 || !(metres < threshold_)) return Change::None;
-        active_ = true;
+    active_ = !active_;
+    if (active_) {
         acknowledged_ = false;
-        nextSound_ = now;
-        return Change::Raised;
+        nextSound_ = 0;  // due at once
     }
-    if (metres > threshold_ + kHysteresisMetres) {
-        active_ = false;
-        return Change::Ended;
-    }
-    return Change::None;
+    SetEdges();
+    return active_ ? Change::Raised : Change::Ended;
+}
+
+void ShallowAlarm::SetEdges() {
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    lower_ = !active_ && threshold_ > 0 ? threshold_ : -kNone;
+    upper_ = active_ ? threshold_ + kHysteresisMetres : kNone;
 }
 
 bool ShallowAlarm::End() {
     const bool was = active_;
     active_ = false;
+    SetEdges();
     return was;
 }
 

@@ -7,9 +7,9 @@
 //
 // Thread contract: main thread only (ProcessLine, the form's timer, Stop).
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
-
 namespace shallow {
 
 // Sounders read to a tenth of a metre, and at the alarm's edge a depth
@@ -42,14 +42,22 @@ public:
 
     double Threshold() const { return threshold_; }
     // A new threshold; an alarm in progress goes on until a depth decides.
-    void SetThreshold(double metres) { threshold_ = metres; }
+    void SetThreshold(double metres) {
+        threshold_ = metres;
+        SetEdges();
+    }
 
     bool Active() const { return active_; }
     bool Acknowledged() const { return acknowledged_; }
 
-    // A depth sent to the host, at `now` (milliseconds of TickCount). The
-    // no-depth value neither raises the alarm nor ends it.
-    Change Depth(double metres, std::uint64_t now);
+    // A depth sent to the host. The no-depth value neither raises the alarm
+    // nor ends it. No clock is read: this runs for every depth.
+    Change Depth(double metres) {
+        // The usual depth, between the edges, changes nothing: one pair of
+        // comparisons (a NaN fails both).
+        if (!(metres < lower_ || metres > upper_)) return Change::None;
+        return Decide(metres);
+    }
     // Stop, or no alarm wanted any more: true when one was active.
     bool End();
     // A click or a key: the sound stops, the alarm stays.
@@ -59,7 +67,14 @@ public:
     bool SoundDue(std::uint64_t now);
 
 private:
+    Change Decide(double metres);
+    // The depths outside which a depth may raise or end the alarm: below the
+    // threshold while none is raised, above it plus the hysteresis while one is.
+    void SetEdges();
+
     double threshold_ = 0;
+    double lower_ = -std::numeric_limits<double>::infinity();
+    double upper_ = std::numeric_limits<double>::infinity();
     bool active_ = false;
     bool acknowledged_ = false;
     std::uint64_t nextSound_ = 0;

@@ -80,8 +80,15 @@ public:
     void CloseAlarm();
     // At Start: takes both texts, or shows what is wrong with one and gives false.
     bool TakeAlarmSettings();
-    // ProcessLine's depth, as sent to the host: whether the title gets the mark.
-    bool ShallowDepth(double metres);
+    // ProcessLine's depth, as sent to the host: whether the title gets the
+    // mark. Inline, since it runs for every depth and rarely changes a thing.
+    bool ShallowDepth(double metres) {
+        const shallow::ShallowAlarm::Change change = Alarm.Depth(metres);
+        if (change != shallow::ShallowAlarm::Change::None) AlarmChanged(change);
+        return Alarm.Active();
+    }
+    // The alarm was raised or ended: the window, the sound.
+    void AlarmChanged(shallow::ShallowAlarm::Change change);
     // Stop: no more flashing or sound, and the title loses the mark.
     void EndShallowAlarm();
     void AlarmTimerTimer(vcl::TObject* Sender);

@@ -111,21 +111,15 @@ bool TForm1::TakeAlarmSettings() {
     return true;
 }
 
-bool TForm1::ShallowDepth(double metres) {
-    switch (Alarm.Depth(metres, vcl::TickCount())) {
-    case shallow::ShallowAlarm::Change::Raised:
+void TForm1::AlarmChanged(shallow::ShallowAlarm::Change change) {
+    if (change == shallow::ShallowAlarm::Change::Raised) {
         vcl::FlashForm(*this, true);
         AlarmTimer->SetEnabled(true);
         AlarmTimerTimer(AlarmTimer);  // the first sound at once
-        break;
-    case shallow::ShallowAlarm::Change::Ended:
+    } else {
         AlarmTimer->SetEnabled(false);
         vcl::FlashForm(*this, false);
-        break;
-    case shallow::ShallowAlarm::Change::None:
-        break;
     }
-    return Alarm.Active();
 }
 
 void TForm1::EndShallowAlarm() {

@@ -59,11 +59,10 @@ TEST(ShallowAlarmTest, TheThresholdTextGivesMetresOrAMessageNeverASilentZero) {
     }
 }
 
-// Feeds depths one a second and returns what each one changed.
+// Feeds depths in order and returns what each one changed.
 std::vector<Change> Feed(ShallowAlarm& alarm, const std::vector<double>& depths) {
     std::vector<Change> changes;
-    std::uint64_t now = 0;
-    for (double d : depths) changes.push_back(alarm.Depth(d, now += 1000));
+    for (double d : depths) changes.push_back(alarm.Depth(d));
     return changes;
 }
 
@@ -101,7 +100,7 @@ TEST(ShallowAlarmTest, TheSoundRepeatsUntilAcknowledgedAndAgainForTheNextAlarm) 
     ShallowAlarm alarm;
     alarm.SetThreshold(3);
     EXPECT_FALSE(alarm.SoundDue(0)) << "no alarm, no sound";
-    ASSERT_EQ(alarm.Depth(2, 10000), Change::Raised);
+    ASSERT_EQ(alarm.Depth(2), Change::Raised);
     EXPECT_TRUE(alarm.SoundDue(10000)) << "at once";
     EXPECT_FALSE(alarm.SoundDue(10000));
     EXPECT_FALSE(alarm.SoundDue(14999));
@@ -115,11 +114,11 @@ TEST(ShallowAlarmTest, TheSoundRepeatsUntilAcknowledgedAndAgainForTheNextAlarm) 
     EXPECT_TRUE(alarm.Active()) << "acknowledging silences, it does not end";
     EXPECT_FALSE(alarm.SoundDue(37000));
     EXPECT_FALSE(alarm.SoundDue(100000));
-    EXPECT_EQ(alarm.Depth(2.5, 101000), Change::None) << "still shallow: no new alarm";
+    EXPECT_EQ(alarm.Depth(2.5), Change::None) << "still shallow: no new alarm";
 
-    ASSERT_EQ(alarm.Depth(4, 102000), Change::Ended);
+    ASSERT_EQ(alarm.Depth(4), Change::Ended);
     EXPECT_FALSE(alarm.SoundDue(107000));
-    ASSERT_EQ(alarm.Depth(2, 110000), Change::Raised);
+    ASSERT_EQ(alarm.Depth(2), Change::Raised);
     EXPECT_FALSE(alarm.Acknowledged()) << "a new alarm must be acknowledged again";
     EXPECT_TRUE(alarm.SoundDue(110000));
 }
@@ -128,12 +127,12 @@ TEST(ShallowAlarmTest, EndingStopsItAtOnceAndOnlyOnce) {
     ShallowAlarm alarm;
     alarm.SetThreshold(3);
     EXPECT_FALSE(alarm.End());
-    ASSERT_EQ(alarm.Depth(1, 0), Change::Raised);
+    ASSERT_EQ(alarm.Depth(1), Change::Raised);
     EXPECT_TRUE(alarm.End());
     EXPECT_FALSE(alarm.Active());
     EXPECT_FALSE(alarm.SoundDue(5000));
     EXPECT_FALSE(alarm.End());
-    EXPECT_EQ(alarm.Depth(1, 6000), Change::Raised) << "still shallow after a restart: raised again";
+    EXPECT_EQ(alarm.Depth(1), Change::Raised) << "still shallow after a restart: raised again";
 }
 
 std::string Written(double metres, DepthUnit unit) {
