@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/Forms.h"
+#include "framework/native/NativeClock.h"
 #include "framework/native/NativeUi.h"
 #include "tests/native/support/form_fixture.h"
 
@@ -188,6 +189,32 @@ TEST_F(SettingsTest, AtTheSessionsEndEveryKeyIsTriedAndNothingIsShown) {
         EXPECT_EQ(boxes, c.boxes);
         std::filesystem::remove(SettingsPath());
     }
+}
+
+// The session ends while a timer's error box is open: the shut-down runs
+// inside the box's modal loop, writes every key and shows nothing, and the
+// timer's failures meanwhile open no box on top of the open one.
+TEST_F(SettingsTest, TheSessionEndsInsideATimersErrorBox) {
+    using namespace std::chrono_literals;
+    auto& f = CreateForm();
+    f.StaleTimer->OnTimer = [](vcl::TObject*) { throw vcl::Exception("Tick failed"); };
+    int ended = 0;
+    vcl::native::SetModalLoopHook([&] {
+        if (ended++) return;
+        vcl::Application->EndSession();
+        vcl::native::AdvanceTime(3000ms);
+    });
+    vcl::native::AdvanceTime(1000ms);
+    vcl::native::SetModalLoopHook(nullptr);
+    EXPECT_TRUE(vcl::Application->Terminated());
+    vcl::Application->ClearTerminated();
+    EXPECT_EQ(host.calls, kShutDownCalls);
+    EXPECT_EQ(ReadSettings(),
+              "[System]\r\nLeft=100\r\nTop=100\r\nBaud Rate=4800\r\nCom Port=1\r\nStale Seconds=10\r\n");
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].text, "Tick failed.");
+    DestroyForm();
+    EXPECT_EQ(host.calls, kShutDownCalls) << "the shut-down ran once";
 }
 
 TEST_F(SettingsTest, ExecutableInADriveRoot) {
