@@ -17,18 +17,18 @@ int StaleSecondsFromText(std::string_view text) {
 }
 
 void StaleDepth::DepthShown(std::uint64_t now) {
-    since_ = now;
+    depthAt_ = now;
     marked_ = false;
 }
 
 std::optional<std::string> StaleDepth::Tick(bool running, std::uint64_t now, std::string_view title) {
     if (!running) {
-        since_.reset();
+        runAt_.reset();
         return std::nullopt;
     }
-    if (!since_) since_ = now;
+    if (!runAt_) runAt_ = now;
     if (thresholdSeconds_ == 0) return std::nullopt;
-    const std::uint64_t silent = now - *since_;
+    const std::uint64_t silent = now - depthAt_.value_or(*runAt_);
     if (silent < std::uint64_t(thresholdSeconds_) * 1000) return std::nullopt;
     if (!marked_) {
         fresh_ = title;

@@ -68,8 +68,12 @@ void TForm1::bStartClick(vcl::TObject*) {
     Label2->SetText("Kelmap Version " + VersionText(kel.kelGetKelVersion));
     kel.kelDepthOn();
     RxLine.clear();
-    CommPort1->SetComNumber(Lookup(kPorts, cPort->Text(), cnCOM1));
-    // Through the property: an open port takes the new rate at once.
+    // During a run the port stays the run's: a pulled adapter is reopened
+    // on the port number the component holds. A new one applies at the next
+    // Start after Stop.
+    if (!CommPort1->Connected()) CommPort1->SetComNumber(Lookup(kPorts, cPort->Text(), cnCOM1));
+    // Through the property: an open port takes the new rate at once, and a
+    // reopen applies it again.
     CommPort1->SetBaudRate(Lookup(kBaudRates, cBaud->Text(), br110));
     // Reports its own failure; while already open it leaves the run alone.
     CommPort1->Open();

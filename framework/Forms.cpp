@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/Dialogs.h"
+#include "framework/ScopedFlag.h"
 
 namespace vcl {
 
@@ -80,7 +81,9 @@ bool TApplication::RunMainWindowHooks(TMessage& message) {
     return false;
 }
 
-void TApplication::ShowException(const std::exception& error) { ShowErrorMessage(error.what()); }
+void TApplication::ShowException(const std::exception& error) {
+    if (!endingSession_) ShowErrorMessage(error.what());
+}
 
 void TApplication::ShowCurrentException(const char* where) {
     try {
@@ -88,12 +91,15 @@ void TApplication::ShowCurrentException(const char* where) {
     } catch (const std::exception& error) {
         ShowException(error);
     } catch (...) {
-        ShowErrorMessage(std::string("Unknown error in ") + where);
+        if (!endingSession_) ShowErrorMessage(std::string("Unknown error in ") + where);
     }
 }
 
 void TApplication::EndSession() {
-    if (mainForm_) mainForm_->DoDestroy();
+    {
+        const ScopedFlag ending(endingSession_);
+        if (mainForm_) mainForm_->DoDestroy();
+    }
     Terminate();
 }
 

@@ -161,7 +161,8 @@ public:
     void UnhookMainWindow(const void* owner);
     bool RunMainWindowHooks(TMessage& message);
 
-    // Shows an error that a handler let escape, in the framework's error box.
+    // Shows an error that a handler let escape, in the framework's error box;
+    // during EndSession nothing is shown (see there).
     void ShowException(const std::exception& error);
     // Shows the exception being handled, of any type; for the catch (...) of
     // a callback that the system calls, where nothing may unwind.
@@ -178,7 +179,11 @@ public:
     // The user's session ends (logoff, shutdown): the process may be ended as
     // soon as the platform's notice has been answered, so the main form's
     // OnDestroy runs now, once; the message loop then ends as on a close.
+    // Meanwhile no error box is shown: it would hold up the end of the
+    // session, and no one is left to read it.
     void EndSession();
+    // True while EndSession runs the main form's OnDestroy.
+    bool EndingSession() const { return endingSession_; }
 
 private:
     void CreateFormWindows(TForm& form);
@@ -186,6 +191,7 @@ private:
     std::string title_;
     std::string exeName_;
     bool terminated_ = false;
+    bool endingSession_ = false;
     std::unique_ptr<TForm> mainForm_;
     std::vector<std::pair<const void*, TWindowHook>> hooks_;
 };

@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "framework/DeferredDisplay.h"
 #include "framework/Forms.h"
 #include "framework/Synchronize.h"
 #include "framework/win32/ContainerPeers.h"
 #include "framework/win32/ControlPeers.h"
-#include "framework/win32/DeferredDisplay.h"
 #include "framework/win32/FormWindow.h"
 #include "framework/win32/ModuleFile.h"
 #include "framework/win32/WinHandles.h"
@@ -173,7 +173,7 @@ void TApplication::Run() {
     if (terminated_) PostQuitMessage(0);
     MSG message;
     for (;;) {
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) win32::ShowPendingDisplays();
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) ShowPendingDisplays();
         if (GetMessageA(&message, nullptr, 0, 0) <= 0) break;
         Dispatch(message);
         if (terminated_) PostQuitMessage(0);

@@ -191,3 +191,28 @@ def test_a_replaced_adapter_brings_the_depths_back_without_a_click(case):
     check_equal(responds(case), "Bathyra 2.01 - Depth = 7.62 m", "title after the adapter is back")
     check_equal([c.name for c in case.host_calls()[before:]], ["kelSetDepth"], "host calls meanwhile")
     check_equal(case.count_windows("#32770"), 0, "message boxes")
+
+
+@wine_test(timeout=120)
+def test_a_depth_from_before_stop_is_marked_at_once_in_a_new_run(case):
+    # Stop, and Start again 12 s later on a line that stays silent: the depth
+    # in the title is older than the default threshold of 10 s from the new
+    # run's first tick on, not ten seconds into the run.
+    launch(case)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+    line.write(b"$SDDPT,4.5,0.0\r\n")
+    poll(lambda: sent_depths(case)[-1:] == [4.5], 10, "a depth before Stop")
+    before = len(calls(case))
+    press(case, "bStop")
+    wait_calls(case, before + 3, "Stop's calls")
+    time.sleep(12)
+    check_equal(responds(case), "Bathyra 2.01 - Depth = 4.50 m", "title while stopped")
+
+    press(case, "bStart")
+    poll(lambda: STALE_TITLE.fullmatch(responds(case) or ""), 2, "the stale mark within 2 s of Start")
+    case.screenshot("old-depth-marked", case.rect(FORM))
+    seconds = int(re.search(r"for (\d+) s", responds(case)).group(1))
+    check(seconds >= 12, f"the mark counts from the depth's arrival: {responds(case)!r}")
+    check_equal(case.count_windows("#32770"), 0, "message boxes")
