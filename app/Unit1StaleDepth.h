@@ -43,7 +43,6 @@ private:
     std::optional<std::uint64_t> depthAt_;  // when the depth in the title arrived
     std::optional<std::uint64_t> runAt_;    // the run's first tick
     bool marked_ = false;                   // the title carries the mark
-    std::string fresh_;                     // the title as the last depth left it
 };
 
 }  // namespace unit1

@@ -66,6 +66,19 @@ TEST(StaleDepthTest, TheMarkIsBuiltOnTheFreshTitleAndOnlyDuringARun) {
     EXPECT_EQ(stale.Tick(true, 81000, next), next + " (no data for 10 s)");
 }
 
+// Stop takes the shallow alarm's mark out of a title that also carries the
+// stale mark; the next run's mark must not bring it back.
+TEST(StaleDepthTest, TheMarkFollowsWhatElseChangedInTheTitle) {
+    const std::string depth = "Bathyra 2.01 - Depth = 1.50 m";
+    StaleDepth stale;
+    stale.DepthShown(0);
+    const auto marked = stale.Tick(true, 10000, depth + " - SHALLOW");
+    ASSERT_EQ(marked, depth + " - SHALLOW (no data for 10 s)");
+    const std::string afterStop = depth + " (no data for 10 s)";
+    EXPECT_EQ(stale.Tick(false, 20000, afterStop), std::nullopt);
+    EXPECT_EQ(stale.Tick(true, 30000, afterStop), depth + " (no data for 30 s)");
+}
+
 // Stop, a pause, and Start on a silent line: the depth the title still holds
 // is as old as its arrival, not as the new run.
 TEST(StaleDepthTest, ADepthAgesFromItsArrivalAcrossStopAndStart) {
