@@ -51,6 +51,12 @@ public:
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
+    // The system has woken from sleep: once a wake, however many of its
+    // notices arrive.
+    TNotifyEvent OnResume;
+
+    // A power-management notice, by its broadcast code (PBT_ values).
+    void PowerBroadcast(std::uintptr_t event);
 
     // Outer size minus the client area: frame and caption. The platform sets
     // the real figures once the window exists.
@@ -96,6 +102,7 @@ private:
     Frame frame_;
     std::uintptr_t handle_ = 0;
     bool destroyHandled_ = false;
+    bool resumedAutomatically_ = false;  // this wake's first notice has been seen
     int pixelsPerInch_ = 96;
 };
 
