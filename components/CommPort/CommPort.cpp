@@ -271,10 +271,19 @@ void TCustomCommPort::DropDevice() {
         FinishClose();
         return;
     }
-    DoNotify(OnInputGap);
-    if (!awaitingDevice_ || closing_.load()) return;  // the handler ended or renewed the run
-    reopenTimer_.SetEnabled(true);
-    if (std::exchange(reconnectPending_, false)) TryReopen();
+    {
+        // Also when the handler throws: a run left waiting with no timer
+        // would never come back.
+        struct AwaitDevice {
+            TCustomCommPort& port;
+            ~AwaitDevice() {
+                if (port.awaitingDevice_ && !port.closing_.load()) port.reopenTimer_.SetEnabled(true);
+            }
+        } await{*this};
+        DoNotify(OnInputGap);
+    }
+    // The handler may have ended or renewed the run.
+    if (std::exchange(reconnectPending_, false) && awaitingDevice_ && !closing_.load()) TryReopen();
 }
 
 void TCustomCommPort::TryReopen() {
