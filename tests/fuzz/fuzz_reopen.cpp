@@ -114,11 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unit1::TForm1& form = fuzzsupport::Form();
     testsupport::HostRecorder& host = fuzzsupport::Host();
 
-    // A run of its own: nothing of the last input is assembled or queued.
-    form.bStop->Click();
-    Driver().Reset();
-    Driver().SetCallLog(false);
-    fuzzsupport::StartRun();
+    // The last input left its port open and drained, with the line it did
+    // not end still being assembled.
+    unit1::RxLine.clear();
     host.depths.clear();
     form.Memo1->Clear();
 
