@@ -70,6 +70,7 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     CommPort1->SetBaudRate(commport::br4800);
     CommPort1->SetComNumber(commport::cnCOM1);
     CommPort1->OnDataAvail = [this](vcl::TObject* sender, std::int32_t count) { CommPort1DataAvail(sender, count); };
+    CommPort1->OnInputGap = [this](vcl::TObject* sender) { CommPort1InputGap(sender); };
 
     Panel1 = Make<vcl::TPanel>(this, this, "Panel1", idPanel1);
     Panel1->SetBounds(0, 0, 420, 34);
@@ -138,6 +139,7 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
 
     OnCreate = [this](vcl::TObject* sender) { FormCreate(sender); };
     OnDestroy = [this](vcl::TObject* sender) { FormDestroy(sender); };
+    OnResume = [this](vcl::TObject* sender) { FormResume(sender); };
 }
 
 }  // namespace unit1

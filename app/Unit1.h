@@ -57,6 +57,12 @@ public:
     // to the host and shows it.
     void ProcessLine(const std::string& line);
 
+    // A break in the serial input (the adapter's absence, a reconnect): the
+    // line being assembled ends unprocessed.
+    void CommPort1InputGap(vcl::TObject* Sender);
+    // After sleep the adapter may be gone or deaf: the running port reopens.
+    void FormResume(vcl::TObject* Sender);
+
     void StaleTimerTimer(vcl::TObject* Sender);
     // ProcessLine has just shown a fresh depth in the title.
     void DepthShown();

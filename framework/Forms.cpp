@@ -58,6 +58,31 @@ void TForm::DoCreate() {
     }
 }
 
+void TForm::PowerBroadcast(std::uintptr_t event) {
+    constexpr std::uintptr_t kSuspend = 0x4, kResumeSuspend = 0x7, kResumeAutomatic = 0x12;
+    switch (event) {
+    case kSuspend:
+        resumedAutomatically_ = false;
+        return;
+    case kResumeAutomatic:
+        resumedAutomatically_ = true;
+        break;
+    case kResumeSuspend:
+        // Follows the automatic notice when the user woke the system: the
+        // same wake. Alone, from systems that send only this one.
+        if (std::exchange(resumedAutomatically_, false)) return;
+        break;
+    default:
+        return;
+    }
+    if (!OnResume) return;
+    try {
+        OnResume(this);
+    } catch (const std::exception& error) {
+        Application->ShowException(error);
+    }
+}
+
 void TForm::DoDestroy() {
     if (std::exchange(destroyHandled_, true) || !OnDestroy) return;
     try {

@@ -57,6 +57,12 @@ public:
     TNotifyEvent OnUserInput;
     // Called by the platform layer for each such press.
     void UserInput();
+    // The system has woken from sleep: once a wake, however many of its
+    // notices arrive.
+    TNotifyEvent OnResume;
+
+    // A power-management notice, by its broadcast code (PBT_ values).
+    void PowerBroadcast(std::uintptr_t event);
 
     // Outer size minus the client area: frame and caption. The platform sets
     // the real figures once the window exists.
@@ -102,6 +108,7 @@ private:
     Frame frame_;
     std::uintptr_t handle_ = 0;
     bool destroyHandled_ = false;
+    bool resumedAutomatically_ = false;  // this wake's first notice has been seen
     int pixelsPerInch_ = 96;
 };
 

@@ -193,6 +193,67 @@ def test_a_replaced_adapter_brings_the_depths_back_without_a_click(case):
     check_equal(case.count_windows("#32770"), 0, "message boxes")
 
 
+WM_POWERBROADCAST = 0x218
+PBT_APMRESUMEAUTOMATIC = 0x12
+
+
+def cut_off_then(case, line, brk):
+    """A depth, then a sentence cut off in the middle by `brk`; returns the
+    line that carries the sentences after the break."""
+    line.write(b"$SDDPT,1.5,0.0\r\n")
+    poll(lambda: sent_depths(case)[-1:] == [1.5], 10, "a depth before the break")
+    line.write(b"$SDDBT,20.0,f,6.10")
+    time.sleep(1)  # read into the line being assembled
+    return brk()
+
+
+@wine_test(timeout=120)
+def test_a_sentence_cut_off_by_a_pull_is_never_joined_to_the_next(case):
+    launch(case)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+
+    def pull():
+        line.unplug()
+        case.port_to_directory(1)
+        time.sleep(1)
+        back = case.serial_line(1)  # plugged in again: a new terminal behind COM1
+        back.wait_ready(15)
+        return back
+
+    line = cut_off_then(case, line, pull)
+    line.write(b"$SDDPT,4.5,0.0\r\n")
+    poll(lambda: sent_depths(case)[-1:] == [4.5], 10, "the first depth after the return")
+    wait_depths_settled(case)
+    check_equal(sent_depths(case), [1.5, 4.5], "depths sent")
+    check_equal(responds(case), "Bathyra 2.01 - Depth = 4.50 m", "title after the return")
+    check_equal(case.count_windows("#32770"), 0, "message boxes")
+
+
+@wine_test(timeout=120)
+def test_a_wake_from_sleep_reopens_the_port_and_cuts_off_the_sentence_it_interrupted(case):
+    launch(case)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+    before = len(case.host_calls())
+
+    def wake():
+        case.probe("send", FORM, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0)
+        line.wait_ready()
+        return line
+
+    cut_off_then(case, line, wake)
+    line.write(b"$SDDPT,4.5,0.0\r\n")
+    poll(lambda: sent_depths(case)[-1:] == [4.5], 10, "the first depth after the wake")
+    wait_depths_settled(case)
+    check_equal(sent_depths(case), [1.5, 4.5], "depths sent")
+    check_equal([c.name for c in case.host_calls()[before:]], ["kelSetDepth"] * 2, "host calls: the depths only")
+    check_equal(responds(case), "Bathyra 2.01 - Depth = 4.50 m", "title after the wake")
+    check_equal(case.count_windows("#32770"), 0, "message boxes")
+
+
 @wine_test(timeout=120)
 def test_a_depth_from_before_stop_is_marked_at_once_in_a_new_run(case):
     # Stop, and Start again 12 s later on a line that stays silent: the depth
