@@ -1,5 +1,7 @@
 #include "components/WinRoll/RollerGeometry.h"
 
+#include <algorithm>
+
 namespace winroll {
 
 using vcl::TBorderIcon;
@@ -59,11 +61,11 @@ bool Contains(const RollerRect& rect, vcl::TPoint p) {
 bool ArrowFilled(bool up, bool rolled) { return up != rolled; }
 
 GlyphScale::GlyphScale(const RollerRect& local) {
-    constexpr int kDesignSides = 18 + 18;
-    const int sides = (local.Width() - 3) + (local.Height() + 4);
-    if (sides > kDesignSides) {
-        num_ = sides;
-        den_ = kDesignSides;
+    constexpr int kDesignSide = 18;
+    const int side = std::min(local.Width() - 3, local.Height() + 4);
+    if (side > kDesignSide) {
+        num_ = side;
+        den_ = kDesignSide;
     }
 }
 

@@ -64,11 +64,12 @@ bool Contains(const RollerRect& rect, vcl::TPoint point);
 
 // The glyph's outlines are drawn for the 21 x 14 button of a classic caption
 // at 96 dpi, made from 18 x 18 caption buttons (the roll button is SM_CXSIZE
-// + 3 wide and SM_CYSIZE - 4 tall). A larger button (a denser screen, a
-// themed caption) scales them as its caption buttons have grown, by the sum
-// of their sides over 36, so that the glyph keeps its share of the caption
-// buttons beside it; a smaller one keeps them as they are. Lengths round to
-// the nearest pixel, halves up.
+// + 3 wide and SM_CYSIZE - 4 tall). A larger button (a denser screen) scales
+// them as the smaller side of its caption buttons has grown, so that the
+// glyph keeps its share of the caption buttons beside it; the smaller side,
+// because wide caption buttons (Windows 10's) keep their glyphs at the size
+// their height gives. A smaller button keeps the outlines as they are.
+// Lengths round to the nearest pixel, halves up.
 class GlyphScale {
 public:
     explicit GlyphScale(const RollerRect& local);

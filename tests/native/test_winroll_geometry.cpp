@@ -2,6 +2,7 @@
 // metrics chosen so that any two of them mixed up give a different answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -182,36 +183,48 @@ TEST(WinRollGeometry, ArrowOutlines) {
 // The glyph grows with the caption buttons as their metrics grow with the
 // display's density (the roll button is SM_CXSIZE + 3 by SM_CYSIZE - 4), so
 // that it keeps the share of them it has at 96 dpi; at 96 dpi it is the
-// design itself. Unrolled: the up arrow filled, the down arrow hollow.
+// design itself. Wide caption buttons (Windows 10's 36 x 22 at 96 dpi) grow
+// it by their height only. Unrolled: the up arrow filled, the down arrow
+// hollow.
 TEST(WinRollGeometry, GlyphInProportionToTheButton) {
     using Line = std::array<TPoint, 3>;
     struct Case {
-        int dpi, captionButton;
+        const char* name;
+        int cxSize, cySize;
         Line upFilled;
         std::vector<Line> downHollow;
     };
     const std::vector<Case> cases = {
-        {96, 18, {{{6, 5}, {9, 2}, {12, 5}}}, {{{{6, 7}, {9, 10}, {13, 6}}}, {{{7, 7}, {9, 9}, {12, 6}}}}},
-        {120,
+        {"96 dpi", 18, 18, {{{6, 5}, {9, 2}, {12, 5}}}, {{{{6, 7}, {9, 10}, {13, 6}}}, {{{7, 7}, {9, 9}, {12, 6}}}}},
+        {"120 dpi",
+         23,
          23,
          {{{8, 6}, {12, 2}, {16, 6}}},
          {{{{8, 9}, {12, 13}, {17, 8}}}, {{{9, 9}, {12, 12}, {16, 8}}}, {{{10, 9}, {12, 11}, {15, 8}}}}},
-        {144,
+        {"144 dpi",
+         27,
          27,
          {{{9, 8}, {14, 3}, {19, 8}}},
          {{{{9, 11}, {14, 16}, {20, 10}}}, {{{10, 11}, {14, 15}, {19, 10}}}, {{{11, 11}, {14, 14}, {18, 10}}}}},
-        {192,
+        {"192 dpi",
+         36,
          36,
          {{{12, 12}, {18, 6}, {24, 12}}},
          {{{{12, 16}, {18, 22}, {25, 15}}},
           {{{13, 16}, {18, 21}, {24, 15}}},
           {{{14, 16}, {18, 20}, {23, 15}}},
           {{{15, 16}, {18, 19}, {22, 15}}}}},
+        {"Windows 10 at 96 dpi",
+         36,
+         22,
+         {{{14, 7}, {18, 3}, {22, 7}}},
+         {{{{14, 9}, {18, 13}, {23, 8}}}, {{{15, 9}, {18, 12}, {22, 8}}}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.dpi << " dpi");
+        SCOPED_TRACE(c.name);
         CaptionMetrics m;
-        m.CxSize = m.CySize = c.captionButton;
+        m.CxSize = c.cxSize;
+        m.CySize = c.cySize;
         const RollerRect b = winroll::CalcButtonRect(TBorderStyle::bsSizeable, {S, Mi, Ma}, m);
         const RollerRect local{0, 0, b.Width(), b.Height()};
         const ArrowOutline up = ArrowOf(true, true, 0, false, local);
@@ -219,12 +232,14 @@ TEST(WinRollGeometry, GlyphInProportionToTheButton) {
         EXPECT_EQ(up, (ArrowOutline{true, {c.upFilled}}));
         EXPECT_EQ(down, (ArrowOutline{false, c.downHollow}));
 
-        // The glyph's extent against the caption button's: within a pixel of
-        // the share it has at 96 dpi (7 and 9 of 18), and inside the button.
+        // The glyph's extent against the caption button's smaller side:
+        // within a pixel of the share it has at 96 dpi (7 and 9 of 18), and
+        // inside the button.
         const int width = up.lines[0][2].X - up.lines[0][0].X + 1;
         const int height = down.lines[0][1].Y - up.lines[0][1].Y + 1;
-        EXPECT_NEAR(width, 7.0 * c.captionButton / 18, 1.0);
-        EXPECT_NEAR(height, 9.0 * c.captionButton / 18, 1.0);
+        const int side = std::min(c.cxSize, c.cySize);
+        EXPECT_NEAR(width, 7.0 * side / 18, 1.0);
+        EXPECT_NEAR(height, 9.0 * side / 18, 1.0);
         EXPECT_GE(up.lines[0][1].Y, 1);
         EXPECT_LT(down.lines[0][1].Y, local.Height() - 2);
         // A pressed glyph moves one pixel at every scale.

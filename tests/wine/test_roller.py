@@ -133,12 +133,14 @@ def glyph_extent(image, button):
 
 def check_glyph_in_proportion(case, caption, rect, shot, label):
     """At 96 dpi the glyph spans 7 columns and 9 rows beside 18-pixel caption
-    buttons; on a denser screen it keeps that share of the grown buttons."""
+    buttons; on a denser screen it keeps that share of the grown buttons
+    (of their smaller side)."""
     m = metrics(case)
     button = caption.button_on_screen(rect)
     button = (button[0] - rect[0], button[1] - rect[1], button[2] - rect[0], button[3] - rect[1])
     columns, rows = glyph_extent(shot, button)
-    want = (7 * m["SM_CXSIZE"] / 18, 9 * m["SM_CYSIZE"] / 18)
+    side = min(m["SM_CXSIZE"], m["SM_CYSIZE"])
+    want = (7 * side / 18, 9 * side / 18)
     check(abs(columns - want[0]) <= 1.5 and abs(rows - want[1]) <= 1.5,
           f"{label}: the glyph spans {columns} x {rows} in a {button[2] - button[0]} x {button[3] - button[1]} "
           f"button beside {m['SM_CXSIZE']} x {m['SM_CYSIZE']} caption buttons; {want[0]:.1f} x {want[1]:.1f} "
