@@ -110,6 +110,8 @@ def test_layout_at_96_dpi_is_unchanged(case):
     check_text_fits(case, found, 96)
     shot = case.screenshot("96dpi", rect)
     check(image_mean(shot) > 0.25, f"the window looks undrawn in {shot}")
+    case.probe("select-tab", FORM, IDS["PageControl1"], 1)
+    case.screenshot("96dpi-config", rect)
     close(case, program)
 
 
