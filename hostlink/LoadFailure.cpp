@@ -14,9 +14,11 @@ std::string Shown(const std::string& folder) {
     return folder;
 }
 
+// The folder on a line of its own: a message box breaks long lines at any
+// backslash.
 std::string CopyAdvice(const char* from, const ProgramPlace& program) {
     return std::string("Copy ") + kLibraryName + " from " + from + " into the folder that " + program.fileName +
-           " is in, " + Shown(program.folder) + ", then start " + program.fileName + " again.";
+           " is in:\n\n" + Shown(program.folder) + "\n\nThen start " + program.fileName + " again.";
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ using hostlink::ProgramPlace;
 TEST(HostLinkLoadFailure, EachBoxSaysWhatToDo) {
     const ProgramPlace documents{"C:\\Users\\Ann\\Documents\\Bathyra\\", "Bathyra.exe"};
     const std::string copy =
-        " into the folder that Bathyra.exe is in, C:\\Users\\Ann\\Documents\\Bathyra, then start Bathyra.exe again.";
+        " into the folder that Bathyra.exe is in:\n\nC:\\Users\\Ann\\Documents\\Bathyra\n\nThen start Bathyra.exe "
+        "again.";
     const std::string library = "C:\\Users\\Ann\\Documents\\Bathyra\\kelapi.dll";
     struct Case {
         const char* name;
@@ -37,8 +38,8 @@ TEST(HostLinkLoadFailure, EachBoxSaysWhatToDo) {
         // A drive's root keeps its backslash; a renamed program is named as it is.
         {"drive root", hostlink::LibraryNotFoundMessage({"D:\\", "depth.exe"}),
          "The program can't start because kelapi.dll was not found.\n\n"
-         "Copy kelapi.dll from Kelmap's installation folder into the folder that depth.exe is in, D:\\, then start "
-         "depth.exe again."},
+         "Copy kelapi.dll from Kelmap's installation folder into the folder that depth.exe is in:\n\nD:\\\n\nThen "
+         "start depth.exe again."},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, c.expected) << c.name;
 }

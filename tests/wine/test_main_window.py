@@ -162,8 +162,8 @@ def test_layout_follows_resized_window(case):
 
 def copy_advice(case, source):
     """The closing sentence of each host library box: what to copy, from where to where."""
-    return (f"Copy kelapi.dll from {source} into the folder that Bathyra.exe is in, "
-            f"{case.windows_path(case.folder)}, then start Bathyra.exe again.")
+    return (f"Copy kelapi.dll from {source} into the folder that Bathyra.exe is in:\n\n"
+            f"{case.windows_path(case.folder)}\n\nThen start Bathyra.exe again.")
 
 
 @wine_test()
