@@ -131,7 +131,7 @@ bool TCustomCommPort::Open() {
         const std::uint32_t error = serial::GetLastError();
         transmitBuffer_.reset();
         receiveBuffer_.reset();
-        vcl::ShowMessage(serial::OpenFailureMessage(error));
+        vcl::ShowMessage(serial::OpenFailureMessage(ComPortName(comNumber_), error));
         return false;
     }
 

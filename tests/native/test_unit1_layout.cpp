@@ -22,6 +22,11 @@ TEST_F(LayoutTest, StoredLayout) {
     EXPECT_EQ(f.PageControl1->ActivePage(), f.TabSheet1);
     EXPECT_EQ(f.Label1->Text(), "       ");
     EXPECT_EQ(f.Label2->Text(), "       ");
+    EXPECT_EQ(f.Label6->Bounds(), (vcl::TRect{61, 39, 43, 13}));
+    EXPECT_EQ(f.Label5->Bounds(), (vcl::TRect{53, 63, 51, 13}));
+    // A left-justified label grows to the right, as the API and Kelmap versions do.
+    f.Label1->FitTo(120, 13);
+    EXPECT_EQ(f.Label1->Bounds(), (vcl::TRect{13, 63, 120, 13}));
 
     std::vector<std::string> pages;
     for (auto* page : f.PageControl1->Pages()) pages.push_back(page->Text());
@@ -85,6 +90,17 @@ TEST_F(LayoutTest, ScaledToTheScreensDensity) {
         }
         EXPECT_EQ(f.Label1->Left(), s(13));
         EXPECT_EQ(f.Label2->Top(), s(63));
+        // The Config labels end the scaled 4 pixels short of their edits,
+        // whatever width the scaled font gives their texts.
+        for (auto [label, edit] : {std::pair<vcl::TLabel*, vcl::TControl*>{f.Label6, f.cPort}, {f.Label5, f.cBaud}}) {
+            SCOPED_TRACE(label->Name());
+            EXPECT_EQ(edit->Left() - (label->Left() + label->Width()), s(4));
+            const int right = label->Left() + label->Width();
+            label->FitTo(label->Width() + 7, label->Height());
+            EXPECT_EQ(label->Left() + label->Width(), right);
+        }
+        EXPECT_EQ(f.Label6->Top(), s(39));
+        EXPECT_EQ(f.Label5->Top(), s(63));
         EXPECT_EQ(f.cPort->EffectiveFont().Height, s(11));
         EXPECT_EQ(f.Edit1->EffectiveFont().Height, s(9));
         EXPECT_EQ(f.Memo1->EffectiveFont().Height, s(9));

@@ -113,6 +113,8 @@ def test_layout_at_96_dpi_is_unchanged(case):
     check_text_fits(case, found, 96)
     shot = case.screenshot("96dpi", rect)
     check(image_mean(shot) > 0.25, f"the window looks undrawn in {shot}")
+    case.probe("select-tab", FORM, IDS["PageControl1"], 1)
+    case.screenshot("96dpi-config", rect)
     close(case, program)
 
 
@@ -148,8 +150,16 @@ def test_layout_at_144_dpi_is_scaled_and_unclipped(case):
     found = controls(case)
     for name in FIXED:
         check_equal(found[name][0], tuple(muldiv(v, dpi) for v in LAYOUT_96[name]), f"{name} at {dpi} dpi")
-    for name in (*LABELS, "Edit1"):
+    for name in ("Label1", "Label2", "Edit1"):
         check_equal(found[name][0][:2], tuple(muldiv(v, dpi) for v in LAYOUT_96[name][:2]), f"{name}'s position")
+    # The Config labels keep the gap to their edits that they have at 96 dpi,
+    # scaled, however wide the scaled font makes their texts.
+    for name, edit in (("Label6", "cPort"), ("Label5", "cBaud")):
+        left, top, width, _ = found[name][0]
+        check_equal((top, left + width), (muldiv(LAYOUT_96[name][1], dpi),
+                                          muldiv(LAYOUT_96[name][0] + LAYOUT_96[name][2], dpi)),
+                    f"{name}'s top and right edge")
+        check_equal(found[edit][0][0] - (left + width), muldiv(4, dpi), f"gap between {name} and {edit}")
     # The wrapped description may grow in height to its text, never shrink.
     label3 = tuple(muldiv(v, dpi) for v in LAYOUT_96["Label3"])
     check(found["Label3"][0][:3] == label3[:3] and found["Label3"][0][3] >= label3[3],

@@ -9,8 +9,8 @@ import shutil
 import time
 
 from harness import check, check_equal, control_ids, poll, wine_test
-from test_road import (FORM, HOST, START_CALLS, STOP_CALLS, calls, launch, press, sent_depths, sounding, wait_calls,
-                       wait_depths_settled)
+from test_road import (FORM, HOST, PORT_SHARED, START_CALLS, STOP_CALLS, calls, configure, launch, press, sent_depths,
+                       sounding, wait_calls, wait_depths_settled)
 
 IDS = control_ids()
 
@@ -42,8 +42,8 @@ def test_a_pulled_cable_leaves_the_program_working(case):
 
     press(case, "bStart")
     box = case.message_box()
-    check_equal(box.texts, ["Error opening com port\nThe port is in use by another program (system error 5)."],
-                "Start while the adapter is gone")
+    check_equal(box.texts, ["Error opening com port\nCOM1: the port is in use by another program (system error 5).\n"
+                            f"{PORT_SHARED}"], "Start while the adapter is gone")
 
     # Plugged in again: a new terminal behind the same COM port.
     line = case.serial_line(1)
@@ -277,3 +277,18 @@ def test_a_depth_from_before_stop_is_marked_at_once_in_a_new_run(case):
     seconds = int(re.search(r"for (\d+) s", responds(case)).group(1))
     check(seconds >= 12, f"the mark counts from the depth's arrival: {responds(case)!r}")
     check_equal(case.count_windows("#32770"), 0, "message boxes")
+
+
+@wine_test(timeout=90)
+def test_the_open_failure_box_names_the_port_that_was_tried(case):
+    # Any text but 1 to 6 means port 1: the box shows the user the mismatch.
+    launch(case)
+    case.port_to_directory(1)
+    case.port_to_directory(4)
+    for typed, port in (("COM4", "COM1"), ("8", "COM1"), ("4", "COM4")):
+        configure(case, typed, "4800")
+        press(case, "bStart")
+        box = case.message_box()
+        check_equal(box.texts, [f"Error opening com port\n{port}: the port is in use by another program "
+                                f"(system error 5).\n{PORT_SHARED}"], f"box after typing {typed!r}")
+        press(case, "bStop")
