@@ -36,6 +36,17 @@ vcl::TLabel* Label(TForm1* form, const char* name, ControlId id, int left, int t
     return label;
 }
 
+// A label left of the edit it names: right-justified at the other Config
+// labels' right edge, 4 pixels short of the edits, so that it keeps that
+// gap at any density.
+vcl::TLabel* EditLabel(TForm1* form, const char* name, ControlId id, int left, int top, const char* text) {
+    constexpr int kRightEdge = 104;
+    auto* label = MakeOn<vcl::TLabel>(form, form->TabSheet2, name, id, {left, top, kRightEdge - left, 13});
+    label->Alignment = vcl::TAlignment::taRightJustify;
+    label->SetText(text);
+    return label;
+}
+
 vcl::TEdit* Edit(TForm1* form, const char* name, ControlId id, int top, int tabOrder, const char* text) {
     auto* edit = MakeOn<vcl::TEdit>(form, form->TabSheet2, name, id, {108, top, 51, 21});
     edit->SetTabOrder(tabOrder);
@@ -59,10 +70,10 @@ bool KeyPresent(const char* key) { return IniReadString(kSection, key, "\n") != 
 void TForm1::MakeAlarmControls() {
     // Below the port and the baud rate, in the same column, each label's
     // right edge with theirs.
-    Label7 = Label(this, "Label7", idLabel7, 39, 88, "Shallow alarm");
+    Label7 = EditLabel(this, "Label7", idLabel7, 39, 88, "Shallow alarm");
     cAlarm = Edit(this, "cAlarm", idcAlarm, 84, 2, "");
     Label8 = Label(this, "Label8", idLabel8, 165, 88, "metres, whatever the units (blank or 0: off)");
-    Label9 = Label(this, "Label9", idLabel9, 80, 113, "Units");
+    Label9 = EditLabel(this, "Label9", idLabel9, 80, 113, "Units");
     cUnits = Edit(this, "cUnits", idcUnits, 109, 3, "m");
     Label10 = Label(this, "Label10", idLabel10, 165, 113, "m, ft or fathoms: the title's depth");
 

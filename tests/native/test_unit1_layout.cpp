@@ -92,7 +92,10 @@ TEST_F(LayoutTest, ScaledToTheScreensDensity) {
         EXPECT_EQ(f.Label2->Top(), s(63));
         // The Config labels end the scaled 4 pixels short of their edits,
         // whatever width the scaled font gives their texts.
-        for (auto [label, edit] : {std::pair<vcl::TLabel*, vcl::TControl*>{f.Label6, f.cPort}, {f.Label5, f.cBaud}}) {
+        for (auto [label, edit] : {std::pair<vcl::TLabel*, vcl::TControl*>{f.Label6, f.cPort},
+                                   {f.Label5, f.cBaud},
+                                   {f.Label7, f.cAlarm},
+                                   {f.Label9, f.cUnits}}) {
             SCOPED_TRACE(label->Name());
             EXPECT_EQ(edit->Left() - (label->Left() + label->Width()), s(4));
             const int right = label->Left() + label->Width();
