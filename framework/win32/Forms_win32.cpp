@@ -173,7 +173,14 @@ void TApplication::Run() {
     if (terminated_) PostQuitMessage(0);
     MSG message;
     for (;;) {
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) ShowPendingDisplays();
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            // A display's failure is shown like any handler's; it must not end the loop.
+            try {
+                ShowPendingDisplays();
+            } catch (...) {
+                ShowCurrentException("showing a window's text");
+            }
+        }
         if (GetMessageA(&message, nullptr, 0, 0) <= 0) break;
         Dispatch(message);
         if (terminated_) PostQuitMessage(0);
