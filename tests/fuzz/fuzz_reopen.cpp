@@ -152,9 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pullAtDispatch = 0;
     sounder.Return();
     sounder.Send(bytes.size());
+    // The driver's queue first: once it is empty, a read pass that took
+    // from it is either done (its bytes counted) or waited for by the lock.
     if (!PumpUntil(
             [&] {
-                return Driver().State(1).inputQueued == 0 && CommPortTestAccess::ReceiveCount(*form.CommPort1) == 0;
+                return Driver().State(1).inputQueued == 0 &&
+                       CommPortTestAccess::ReceiveCountAfterReadPass(*form.CommPort1) == 0;
             },
             std::chrono::seconds(10)))
         Fail("the bytes after the last return were never taken");
