@@ -5,6 +5,7 @@ depth past the hysteresis that ends it; in feet, the title converts while
 the host still receives metres, bit for bit."""
 
 import struct
+import re
 import time
 
 from harness import check, check_equal, control_ids, poll, wine_test
@@ -89,7 +90,10 @@ def test_a_shallow_depth_flashes_sounds_until_a_click_and_ends_past_the_hysteres
         heard = bell.count()
         time.sleep(6.5)
         check_equal(bell.count(), heard, "warning sounds after the click")
-        check_equal(case.caption(FORM), TITLE + "1.50 m - SHALLOW", "title after the click")
+        # Ten seconds on, the stale mark may follow; the alarm's mark stays before it.
+        title = case.caption(FORM)
+        check(re.fullmatch(re.escape(TITLE + "1.50 m - SHALLOW") + r"( \(no data for \d+ s\))?", title),
+              f"title after the click: {title!r}")
         check(caption_colour(case) != active, "the caption flashes on after the click")
 
         # Within the hysteresis the alarm stays; beyond it, it ends.
