@@ -4,8 +4,8 @@ warning sound heard as the X server's bell, a click that silences it, and a
 depth past the hysteresis that ends it; in feet, the title converts while
 the host still receives metres, bit for bit."""
 
-import struct
 import re
+import struct
 import time
 
 from harness import check, check_equal, control_ids, poll, wine_test
