@@ -9,6 +9,7 @@ import select
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 from pathlib import Path
@@ -228,6 +229,65 @@ class PseudoTerminal(unittest.TestCase):
         self.assertEqual(got, expected)
         self.assertEqual(proc.returncode, 0)
         self.assertIn(f"lines sent: 3, bytes sent: {len(expected)}, last depth: 1.26 m", err.decode())
+
+    def test_a_sounder_at_its_own_rate_is_read_only_at_that_rate(self):
+        """The reader's speed is seen from the master; at any other speed the
+        reader gets garbage of the length its UART would catch, in which no
+        sentence can be found, the same garbage for the same sounder."""
+        line_text = sounder.dbt(3.05)
+        sent = line_text.encode() + sounder.LINE_END
+
+        def read_at(speed, baud=38400):
+            with sounder.Sounder(4800, sounder_baud=baud) as line:
+                reader = os.open(line.path, os.O_RDWR | os.O_NOCTTY)
+                try:
+                    attrs = termios.tcgetattr(reader)
+                    attrs[4] = attrs[5] = getattr(termios, f"B{speed}")
+                    termios.tcsetattr(reader, termios.TCSANOW, attrs)
+                    self.assertEqual(line.reader_speed(), speed)
+                    line.write_line(line_text)
+                    got = sounder.read_up_to(reader, line.bytes_sent)
+                finally:
+                    os.close(reader)
+                self.assertEqual(len(got), line.bytes_sent)
+                self.assertEqual(line.garbled, 0 if speed == baud else len(sent))
+                return got
+
+        self.assertEqual(read_at(38400), sent)
+        cases = [(4800, len(sent) * 4800 // 38400), (9600, len(sent) // 4), (57600, len(sent)),
+                 (115200, len(sent))]
+        for speed, length in cases:
+            with self.subTest(speed=speed):
+                got = read_at(speed)
+                self.assertEqual(len(got), length)
+                self.assertFalse(b"$" in got or b"!" in got, got)
+                self.assertEqual(read_at(speed), got, "the same garbage again")
+        self.assertEqual(len(read_at(4800, baud=115200)), 1, "at least a byte")
+
+    def test_command_runs_a_sounder_at_its_own_rate(self):
+        proc = subprocess.Popen([sys.executable, str(SIMULATOR), "--sounder-baud", "9600", "--count", "3",
+                                 "--pace", "unpaced", "--wait-reader"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            path = proc.stdout.readline().decode().strip()
+            reader = os.open(path, os.O_RDWR | os.O_NOCTTY)
+            try:
+                attrs = termios.tcgetattr(reader)
+                attrs[4] = attrs[5] = termios.B4800
+                termios.tcsetattr(reader, termios.TCSANOW, attrs)
+                got = b""
+                while b"$" not in got and proc.poll() is None:
+                    got += sounder.read_up_to(reader, 1000, 0.5)
+            finally:
+                os.close(reader)
+            _, err = proc.communicate(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        self.assertNotIn(b"$", got)
+        self.assertEqual(proc.returncode, 0)
+        self.assertRegex(err.decode(), r"lines sent: 3, bytes sent: \d+, last depth: .*, garbled at a wrong rate: \d+")
 
     def test_command_reports_bad_input(self):
         cases = [

@@ -8,6 +8,13 @@ DBT and DPT sentences along a made-up passage (harbour, shelf edge, a bank,
 back into harbour; the same passage for the same seed) or the lines of an NMEA
 log. Lines end in CR LF. A summary goes to standard error at the end.
 
+With --sounder-baud the simulated sounder talks at that rate, as a real one
+does: before each write it reads the line speed that the reader last set
+(on a pseudo-terminal the master sees the slave's settings), and while that
+differs, the reader gets what a UART at the wrong rate would make of the
+bytes instead: garbage without a single readable sentence, fewer bytes for a
+slower reader, as many (framing errors) for a faster one.
+
 Replay paces:
   recorded  at the times the lines carry: an NMEA 4 tag block with a c: field
             (Unix seconds; 13-digit values are read as milliseconds), or a
@@ -212,6 +219,29 @@ def _schedule(lines, pace, rate, baud):
         yield at, line
 
 
+# ---- a line at the wrong rate ---------------------------------------------------------
+
+def speed_of(code: int) -> int | None:
+    """Baud rate of a termios speed code (termios.B4800 gives 4800)."""
+    for name in dir(termios):
+        if re.fullmatch(r"B\d+", name) and getattr(termios, name) == code:
+            return int(name[1:])
+    return None
+
+
+def garble(data: bytes, sender_baud: int, reader_baud: int, rng: random.Random) -> bytes:
+    """What a UART at reader_baud makes of data sent at sender_baud: a reader
+    that samples more slowly catches a byte for every sender_baud/reader_baud
+    sent (at least one), a faster one a byte (a framing error) for every byte.
+    Never a start character, so nothing in it passes for a sentence; a line
+    end may come by chance, as on a real line."""
+    count = len(data) if reader_baud >= sender_baud else max(1, len(data) * reader_baud // sender_baud)
+    return bytes(rng.choice(GARBAGE) for _ in range(count))
+
+
+GARBAGE = bytes(b for b in range(256) if b not in b"$!")
+
+
 # ---- the pseudo-terminal ----------------------------------------------------------------
 
 def write_all(fd: int, data: bytes, timeout: float) -> None:
@@ -260,7 +290,10 @@ class Sounder:
     survives the reader closing it; it starts in raw mode, so no echo comes
     back and CR LF pass unchanged."""
 
-    def __init__(self, baud: int = 4800):
+    def __init__(self, baud: int = 4800, sounder_baud: int | None = None):
+        """baud: the terminal's speed to begin with. sounder_baud: the rate
+        the simulated sounder talks at; None delivers every byte whatever
+        the reader's speed."""
         self.master, self.slave = pty.openpty()
         self.path = os.ttyname(self.slave)
         tty.setraw(self.slave)
@@ -272,6 +305,9 @@ class Sounder:
         self.lines_sent = 0
         self.bytes_sent = 0
         self.last_depth = None
+        self.sounder_baud = sounder_baud
+        self.garbled = 0  # bytes sent while the reader's speed was wrong
+        self._rng = random.Random(sounder_baud)
 
     def __enter__(self):
         return self
@@ -282,9 +318,20 @@ class Sounder:
     def close(self):
         hang_up(self)
 
+    def reader_speed(self) -> int | None:
+        """The line speed the reader last set: the master of a
+        pseudo-terminal reads the slave's settings."""
+        return speed_of(termios.tcgetattr(self.master)[4])
+
     def write_bytes(self, data: bytes, timeout: float = 30.0):
-        """Writes all of data; raises TimeoutError when the line stays full
-        (nobody reads it) for timeout seconds."""
+        """Writes all of data, or at a sounder rate other than the reader's,
+        what the reader's UART would see of it; raises TimeoutError when the
+        line stays full (nobody reads it) for timeout seconds."""
+        if self.sounder_baud is not None:
+            reader = self.reader_speed()
+            if reader != self.sounder_baud:
+                self.garbled += len(data)
+                data = garble(data, self.sounder_baud, reader or 0, self._rng)
         try:
             write_all(self.master, data, timeout)
         except TimeoutError as e:
@@ -354,7 +401,10 @@ class Sounder:
 
     def summary(self) -> str:
         depth = "none" if self.last_depth is None else f"{self.last_depth:g} m"
-        return f"lines sent: {self.lines_sent}, bytes sent: {self.bytes_sent}, last depth: {depth}"
+        text = f"lines sent: {self.lines_sent}, bytes sent: {self.bytes_sent}, last depth: {depth}"
+        if self.sounder_baud is not None:
+            text += f", garbled at a wrong rate: {self.garbled}"
+        return text
 
 
 # ---- command ----------------------------------------------------------------------------
@@ -394,6 +444,9 @@ def parse_args(argv=None):
     parser.add_argument("--seed", type=int, default=1, help="seed of the passage (default 1)")
     parser.add_argument("--baud", type=int, choices=BAUD_RATES, default=4800,
                         help="line speed for pace fast; also set on the terminal (default 4800)")
+    parser.add_argument("--sounder-baud", type=int, choices=BAUD_RATES,
+                        help="the simulated sounder's own rate: a reader at another speed gets garbage "
+                             "(default: every reader gets the sentences); also the speed of pace fast")
     ends = parser.add_mutually_exclusive_group()
     ends.add_argument("--count", type=_positive(int), help="stop after this many lines")
     ends.add_argument("--duration", type=_positive(float), help="stop after this many seconds")
@@ -407,14 +460,14 @@ def parse_args(argv=None):
 
 def run(args):
     lines = read_log(args.replay) if args.replay else None
-    with Sounder(args.baud) as sounder:
+    with Sounder(args.baud, args.sounder_baud) as sounder:
         print(sounder.path, flush=True)
         if args.wait_reader:
             while not sounder.reader_present():
                 time.sleep(0.1)
         source = lines if lines is not None else simulated_lines(args.seed, args.talkers, args.kinds, args.decimals)
         pace = args.pace or ("recorded" if lines is not None else "fixed")
-        plan = schedule(source, pace, args.rate, args.baud)
+        plan = schedule(source, pace, args.rate, args.sounder_baud or args.baud)
         if args.count is not None:
             plan = itertools.islice(plan, args.count)
         deadline = None if args.duration is None else time.monotonic() + args.duration
