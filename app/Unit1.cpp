@@ -121,7 +121,14 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     cPort = MakeEdit(this, TabSheet2, "cPort", idcPort, {108, 34, 33, 21}, 1, "1");
     Label5 = MakeEditLabel(this, TabSheet2, "Label5", idLabel5, {53, 63, 51, 13}, "Baud Rate");
     cBaud = MakeEdit(this, TabSheet2, "cBaud", idcBaud, {108, 59, 51, 21}, 0, "4800");
-    MakeAlarmControls();
+    // Below the port and the baud rate, in the same column.
+    Label7 = MakeEditLabel(this, TabSheet2, "Label7", idLabel7, {39, 88, 65, 13}, "Shallow alarm");
+    cAlarm = MakeEdit(this, TabSheet2, "cAlarm", idcAlarm, {108, 84, 51, 21}, 2, "");
+    Label8 = MakeLabel(this, TabSheet2, "Label8", idLabel8, 165, 88, "metres, whatever the units (blank or 0: off)");
+    Label9 = MakeEditLabel(this, TabSheet2, "Label9", idLabel9, {80, 113, 24, 13}, "Units");
+    cUnits = MakeEdit(this, TabSheet2, "cUnits", idcUnits, {108, 109, 51, 21}, 3, "m");
+    Label10 = MakeLabel(this, TabSheet2, "Label10", idLabel10, 165, 113, "m, ft or fathoms: the title's depth");
+    MakeAlarmTimer();
 
     TabSheet3 = Make<vcl::TTabSheet>(this, PageControl1, "TabSheet3", idTabSheet3);
     TabSheet3->SetText("Raw Data");

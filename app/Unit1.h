@@ -80,7 +80,8 @@ public:
     shallow::ShallowAlarm Alarm;
     depthunits::DepthUnit Units = depthunits::DepthUnit::Metres;
 
-    void MakeAlarmControls();
+    // The timer that repeats the warning sound, and the hook for a click or key.
+    void MakeAlarmTimer();
     void LoadAlarmSettings();
     // At shut-down: ends an alarm, then stores good texts.
     void CloseAlarm();

@@ -1,7 +1,6 @@
 // The shallow alarm and the title's unit on the main form: their Config
 // fields and settings, and what an alarm does to the title, the window and
 // the speaker.
-#include "app/ControlIds.h"
 #include "app/Unit1.h"
 #include "app/textutil.h"
 #include "framework/Attention.h"
@@ -20,41 +19,6 @@ constexpr const char* kUnitsKey = "Units";
 // timer runs only while the sound is wanted.
 constexpr std::uint32_t kAlarmPollMs = 500;
 
-template <class Control>
-Control* MakeOn(TForm1* form, vcl::TWinControl* parent, const char* name, ControlId id, vcl::TRect place) {
-    auto* control = new Control(form);
-    control->SetName(name);
-    control->SetControlId(id);
-    control->SetParent(parent);
-    control->SetBounds(place.Left, place.Top, place.Width, place.Height);
-    return control;
-}
-
-vcl::TLabel* Label(TForm1* form, const char* name, ControlId id, int left, int top, const char* text) {
-    auto* label = MakeOn<vcl::TLabel>(form, form->TabSheet2, name, id, {left, top, 0, 13});
-    label->SetText(text);
-    return label;
-}
-
-// A label left of the edit it names: right-justified at the other Config
-// labels' right edge, 4 pixels short of the edits, so that it keeps that
-// gap at any density.
-vcl::TLabel* EditLabel(TForm1* form, const char* name, ControlId id, int left, int top, const char* text) {
-    constexpr int kRightEdge = 104;
-    auto* label = MakeOn<vcl::TLabel>(form, form->TabSheet2, name, id, {left, top, kRightEdge - left, 13});
-    label->Alignment = vcl::TAlignment::taRightJustify;
-    label->SetText(text);
-    return label;
-}
-
-vcl::TEdit* Edit(TForm1* form, const char* name, ControlId id, int top, int tabOrder, const char* text) {
-    auto* edit = MakeOn<vcl::TEdit>(form, form->TabSheet2, name, id, {108, top, 51, 21});
-    edit->SetTabOrder(tabOrder);
-    edit->SetTabStop(true);
-    edit->SetText(text);
-    return edit;
-}
-
 std::string UnitsProblem(const std::string& text) {
     return "The units \"" + text +
            "\" are none of m, ft or fathoms. The depth is shown in the one entered here; "
@@ -67,16 +31,7 @@ bool KeyPresent(const char* key) { return IniReadString(kSection, key, "\n") != 
 
 }  // namespace
 
-void TForm1::MakeAlarmControls() {
-    // Below the port and the baud rate, in the same column, each label's
-    // right edge with theirs.
-    Label7 = EditLabel(this, "Label7", idLabel7, 39, 88, "Shallow alarm");
-    cAlarm = Edit(this, "cAlarm", idcAlarm, 84, 2, "");
-    Label8 = Label(this, "Label8", idLabel8, 165, 88, "metres, whatever the units (blank or 0: off)");
-    Label9 = EditLabel(this, "Label9", idLabel9, 80, 113, "Units");
-    cUnits = Edit(this, "cUnits", idcUnits, 109, 3, "m");
-    Label10 = Label(this, "Label10", idLabel10, 165, 113, "m, ft or fathoms: the title's depth");
-
+void TForm1::MakeAlarmTimer() {
     AlarmTimer = new vcl::TTimer(this);
     AlarmTimer->SetName("AlarmTimer");
     AlarmTimer->SetInterval(kAlarmPollMs);

@@ -45,8 +45,15 @@ void TForm::ChangeScale(int m, int d) {
 }
 
 void TForm::UserInput() {
-    // A copy: the handler may reassign its own event.
-    if (TNotifyEvent handler = OnUserInput) handler(this);
+    // A copy: the handler may reassign its own event. Called from the
+    // message loop, where nothing may unwind.
+    TNotifyEvent handler = OnUserInput;
+    if (!handler) return;
+    try {
+        handler(this);
+    } catch (...) {
+        Application->ShowCurrentException("OnUserInput");
+    }
 }
 
 void TForm::DoCreate() {
@@ -78,8 +85,8 @@ void TForm::PowerBroadcast(std::uintptr_t event) {
     if (!OnResume) return;
     try {
         OnResume(this);
-    } catch (const std::exception& error) {
-        Application->ShowException(error);
+    } catch (...) {
+        Application->ShowCurrentException("OnResume");
     }
 }
 
