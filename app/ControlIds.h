@@ -20,6 +20,12 @@ enum ControlId : int {
     idLabel1,
     idLabel2,
     idLabel3,
+    idLabel7,
+    idcAlarm,
+    idLabel8,
+    idLabel9,
+    idcUnits,
+    idLabel10,
     idLineStatus,
 };
 }  // namespace unit1

@@ -35,6 +35,17 @@ vcl::TLabel* MakeLabel(vcl::TComponent* owner, vcl::TWinControl* parent, const c
     return label;
 }
 
+// A label left of the edit it names, stored with its text's width at 96 dpi
+// so that its right edge, 4 pixels short of the edit, stays put at any density.
+vcl::TLabel* MakeEditLabel(vcl::TComponent* owner, vcl::TWinControl* parent, const char* name, ControlId id,
+                           vcl::TRect place, const char* text) {
+    auto* label = Make<vcl::TLabel>(owner, parent, name, id);
+    label->Alignment = vcl::TAlignment::taRightJustify;
+    label->SetBounds(place.Left, place.Top, place.Width, place.Height);
+    label->SetText(text);
+    return label;
+}
+
 vcl::TEdit* MakeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const char* name, ControlId id, vcl::TRect place,
                      int tabOrder, const char* text) {
     auto* edit = Make<vcl::TEdit>(owner, parent, name, id);
@@ -70,6 +81,7 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     CommPort1->SetBaudRate(commport::br4800);
     CommPort1->SetComNumber(commport::cnCOM1);
     CommPort1->OnDataAvail = [this](vcl::TObject* sender, std::int32_t count) { CommPort1DataAvail(sender, count); };
+    CommPort1->OnInputGap = [this](vcl::TObject* sender) { CommPort1InputGap(sender); };
 
     Panel1 = Make<vcl::TPanel>(this, this, "Panel1", idPanel1);
     Panel1->SetBounds(0, 0, 420, 34);
@@ -93,6 +105,7 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     Edit1 = MakeEdit(this, Panel3, "Edit1", idEdit1, {9, 34, 395, 20}, 0, "");
     Edit1->SetAnchors({.Left = true, .Top = true, .Right = true, .Bottom = false});
     Edit1->SetFont({"Arial", 9});
+    Edit1->TextHint = "The last depth sentence received shows here.";
     Label1 = MakeLabel(this, Panel3, "Label1", idLabel1, 13, 63, "       ");
     Label2 = MakeLabel(this, Panel3, "Label2", idLabel2, 203, 63, "       ");
     Label3 = Make<vcl::TLabel>(this, Panel3, "Label3", idLabel3);
@@ -104,10 +117,18 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     TabSheet2 = Make<vcl::TTabSheet>(this, PageControl1, "TabSheet2", idTabSheet2);
     TabSheet2->SetText("Config");
     // The label comes first so that it names the edit after it.
-    Label6 = MakeLabel(this, TabSheet2, "Label6", idLabel6, 61, 39, "Com Port");
+    Label6 = MakeEditLabel(this, TabSheet2, "Label6", idLabel6, {61, 39, 43, 13}, "Com Port");
     cPort = MakeEdit(this, TabSheet2, "cPort", idcPort, {108, 34, 33, 21}, 1, "1");
-    Label5 = MakeLabel(this, TabSheet2, "Label5", idLabel5, 53, 63, "Baud Rate");
+    Label5 = MakeEditLabel(this, TabSheet2, "Label5", idLabel5, {53, 63, 51, 13}, "Baud Rate");
     cBaud = MakeEdit(this, TabSheet2, "cBaud", idcBaud, {108, 59, 51, 21}, 0, "4800");
+    // Below the port and the baud rate, in the same column.
+    Label7 = MakeEditLabel(this, TabSheet2, "Label7", idLabel7, {39, 88, 65, 13}, "Shallow alarm");
+    cAlarm = MakeEdit(this, TabSheet2, "cAlarm", idcAlarm, {108, 84, 51, 21}, 2, "");
+    Label8 = MakeLabel(this, TabSheet2, "Label8", idLabel8, 165, 88, "metres, whatever the units (blank or 0: off)");
+    Label9 = MakeEditLabel(this, TabSheet2, "Label9", idLabel9, {80, 113, 24, 13}, "Units");
+    cUnits = MakeEdit(this, TabSheet2, "cUnits", idcUnits, {108, 109, 51, 21}, 3, "m");
+    Label10 = MakeLabel(this, TabSheet2, "Label10", idLabel10, 165, 113, "m, ft or fathoms: the title's depth");
+    MakeAlarmTimer();
 
     TabSheet3 = Make<vcl::TTabSheet>(this, PageControl1, "TabSheet3", idTabSheet3);
     TabSheet3->SetText("Raw Data");
@@ -138,6 +159,7 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
 
     OnCreate = [this](vcl::TObject* sender) { FormCreate(sender); };
     OnDestroy = [this](vcl::TObject* sender) { FormDestroy(sender); };
+    OnResume = [this](vcl::TObject* sender) { FormResume(sender); };
 }
 
 }  // namespace unit1

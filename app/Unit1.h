@@ -9,6 +9,8 @@
 #include "app/BaudHunt.h"
 #include "app/DepthDecoder.h"
 #include "app/LineStats.h"
+#include "app/DepthUnits.h"
+#include "app/ShallowAlarm.h"
 #include "app/Unit1StaleDepth.h"
 #include "app/Version.h"
 #include "components/CommPort/CommPort.h"
@@ -58,6 +60,12 @@ public:
     // to the host and shows it.
     void ProcessLine(const std::string& line);
 
+    // A break in the serial input (the adapter's absence, a reconnect): the
+    // line being assembled ends unprocessed.
+    void CommPort1InputGap(vcl::TObject* Sender);
+    // After sleep the adapter may be gone or deaf: the running port reopens.
+    void FormResume(vcl::TObject* Sender);
+
     void StaleTimerTimer(vcl::TObject* Sender);
     // ProcessLine has just shown a fresh depth in the title.
     void DepthShown();
@@ -74,6 +82,9 @@ public:
     void LineWatchStart();
     // Line assembly took a byte from the port; RxLine does not hold it yet.
     void LineByte(std::uint8_t byte);
+    // A break in the input cuts off the line in RxLine: its bytes were a
+    // sentence's start, no sign of a wrong baud rate.
+    void LineCutOff();
     // Whether ProcessLine may decode the line that line assembly has just
     // ended: not while the rate is hunted, nor, when checksums are checked,
     // with a wrong one.
@@ -91,6 +102,39 @@ public:
     linestats::Counts LineCounts;  // since Start
     baudhunt::BaudHunt Hunt;
     bool VerifyChecksums = false;  // settings file: a wrong checksum is not decoded
+
+    // The shallow alarm and the title's unit, set on the Config page and
+    // taken at Start (Unit1ShallowAlarm.cpp).
+    vcl::TLabel* Label7;  // "Shallow alarm"
+    vcl::TEdit* cAlarm;
+    vcl::TLabel* Label8;  // says the threshold is in metres
+    vcl::TLabel* Label9;  // "Units"
+    vcl::TEdit* cUnits;
+    vcl::TLabel* Label10;     // names the units
+    vcl::TTimer* AlarmTimer;  // repeats the warning sound until acknowledged
+    shallow::ShallowAlarm Alarm;
+    depthunits::DepthUnit Units = depthunits::DepthUnit::Metres;
+
+    // The timer that repeats the warning sound, and the hook for a click or key.
+    void MakeAlarmTimer();
+    void LoadAlarmSettings();
+    // At shut-down: ends an alarm, then stores good texts.
+    void CloseAlarm();
+    // At Start: takes both texts, or shows what is wrong with one and gives false.
+    bool TakeAlarmSettings();
+    // ProcessLine's depth, as sent to the host: whether the title gets the
+    // mark. Inline, since it runs for every depth and rarely changes a thing.
+    bool ShallowDepth(double metres) {
+        const shallow::ShallowAlarm::Change change = Alarm.Depth(metres);
+        if (change != shallow::ShallowAlarm::Change::None) AlarmChanged(change);
+        return Alarm.Active();
+    }
+    // The alarm was raised or ended: the window, the sound.
+    void AlarmChanged(shallow::ShallowAlarm::Change change);
+    // Stop: no more flashing or sound, and the title loses the mark.
+    void EndShallowAlarm();
+    void AlarmTimerTimer(vcl::TObject* Sender);
+    void FormUserInput(vcl::TObject* Sender);
 
 private:
     void LineEnded();

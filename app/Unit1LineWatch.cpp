@@ -1,6 +1,8 @@
 // What arrives on the line: counts for the status line, the cause named in
 // the stale mark, the optional checksum check, and the hunt for the baud
 // rate when the Config page says "Auto".
+#include <algorithm>
+
 #include "app/ControlIds.h"
 #include "app/Unit1.h"
 #include "framework/Timer.h"
@@ -68,6 +70,11 @@ void TForm1::LineByte(std::uint8_t byte) {
     // the input), the scanner starts with it.
     if (RxLine.empty()) scanner_.Reset();
     scanner_.Feed(byte);
+}
+
+void TForm1::LineCutOff() {
+    sinceDepth_.bytes -= std::min<std::uint64_t>(sinceDepth_.bytes, RxLine.size());
+    scanner_.Reset();
 }
 
 // Counted here, as line assembly hands every non-blank line to ProcessLine.

@@ -13,7 +13,6 @@ namespace unit1 {
 namespace {
 constexpr std::string_view kCaption = kProgramCaption;
 constexpr std::string_view kDepthIs = " - Depth = ";
-constexpr std::string_view kUnit = " m";
 }  // namespace
 
 void TForm1::ProcessLine(const std::string& line) {
@@ -30,11 +29,12 @@ void TForm1::ProcessLine(const std::string& line) {
         hostlink::Kel.kelSetDepth(metres);
         DepthSent();
         // Built on the stack and handed over as a view: no temporary string per line.
-        char caption[kCaption.size() + kDepthIs.size() + textutil::kMaxFixedText + kUnit.size()];
+        const bool alarmed = ShallowDepth(metres);
+        char caption[kCaption.size() + kDepthIs.size() + depthunits::kMaxDepthText + shallow::kTitleMark.size()];
         char* end = std::copy(kCaption.begin(), kCaption.end(), caption);
         end = std::copy(kDepthIs.begin(), kDepthIs.end(), end);
-        end = textutil::WriteFixed(end, 20, 2, metres);
-        end = std::copy(kUnit.begin(), kUnit.end(), end);
+        end = depthunits::WriteDepth(end, metres, Units);
+        if (alarmed) end = std::copy(shallow::kTitleMark.begin(), shallow::kTitleMark.end(), end);
         SetCaption(std::string_view(caption, std::size_t(end - caption)));
         DepthShown();
     }

@@ -1,5 +1,6 @@
 // Start-up and shut-down of the main form: the settings file and the window position.
 #include "app/Unit1.h"
+#include "framework/Forms.h"
 #include "framework/IniFiles.h"
 #include "framework/SysUtils.h"
 
@@ -27,7 +28,13 @@ std::string IniReadString(const std::string& section, const std::string& key, co
 }
 
 void IniWriteString(const std::string& section, const std::string& key, const std::string& value) {
-    SettingsFile().WriteString(section, key, value);
+    try {
+        SettingsFile().WriteString(section, key, value);
+    } catch (const vcl::EIniFileException&) {
+        // At the session's end a failure is dropped, so that every key is
+        // still tried: nothing may hold up the end, and no one reads a box.
+        if (!vcl::Application->EndingSession()) throw;
+    }
 }
 
 void TForm1::LoadFormPos(const std::string& section, int defaultLeft, int defaultTop) {
@@ -57,6 +64,7 @@ void TForm1::FormCreate(vcl::TObject*) {
     LoadLineWatchSettings();
     Staleness.SetThreshold(
         StaleSecondsFromText(IniReadString(kSection, kStaleSecondsKey, vcl::IntToStr(kDefaultStaleSeconds))));
+    LoadAlarmSettings();
 }
 
 void TForm1::FormDestroy(vcl::TObject*) {
@@ -66,6 +74,7 @@ void TForm1::FormDestroy(vcl::TObject*) {
     IniWriteString(kSection, "Baud Rate", cBaud->Text());
     IniWriteString(kSection, "Com Port", cPort->Text());
     IniWriteString(kSection, kStaleSecondsKey, vcl::IntToStr(Staleness.Threshold()));
+    CloseAlarm();
 }
 
 }  // namespace unit1

@@ -2,7 +2,10 @@
 // The title's mark for a depth that has gone stale: during a run, once no
 // depth has followed the one shown for the threshold's seconds, the title
 // keeps naming it and adds how long the line has been silent, so that a
-// depth measured before a cable came loose is never read as current.
+// depth measured before a cable came loose is never read as current. The
+// age counts from the depth's arrival, across Stop and Start: the title
+// keeps the last depth while stopped, and a run started long after it must
+// not show it as fresh.
 //
 // Thread contract: main thread only (the form's timer and ProcessLine).
 #include <cstdint>
@@ -30,14 +33,16 @@ public:
     void DepthShown(std::uint64_t now);
     // About once a second, with whether a run is on and the title as it
     // stands: the title to show, or nothing to leave it as it is. Outside a
-    // run the title is left alone; a new run counts from its first tick.
+    // run the title is left alone. A run whose title holds a depth counts
+    // from that depth's arrival, so an old one is marked at the run's first
+    // tick; one whose title holds none counts from its own first tick.
     std::optional<std::string> Tick(bool running, std::uint64_t now, std::string_view title);
 
 private:
     int thresholdSeconds_ = kDefaultStaleSeconds;
-    std::optional<std::uint64_t> since_;  // the last depth or the run's first tick
-    bool marked_ = false;                 // the title carries the mark
-    std::string fresh_;                   // the title as the last depth left it
+    std::optional<std::uint64_t> depthAt_;  // when the depth in the title arrived
+    std::optional<std::uint64_t> runAt_;    // the run's first tick
+    bool marked_ = false;                   // the title carries the mark
 };
 
 }  // namespace unit1

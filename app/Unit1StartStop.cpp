@@ -56,6 +56,7 @@ void SwitchHostDepthOff() {
 }
 
 void TForm1::bStartClick(vcl::TObject*) {
+    if (!TakeAlarmSettings()) return;
     Processing = false;
     const hostlink::KelApi& kel = hostlink::Kel;
     kel.kelAPIsetTimeout(hostlink::kHostTimeout);
@@ -67,9 +68,12 @@ void TForm1::bStartClick(vcl::TObject*) {
     Label2->SetText("Kelmap Version " + VersionText(kel.kelGetKelVersion));
     kel.kelDepthOn();
     RxLine.clear();
-    CommPort1->SetComNumber(Lookup(kPorts, cPort->Text(), cnCOM1));
-    // Through the property: an open port takes the new rate at once.
-    // "Auto" leaves the rate to the hunt.
+    // During a run the port stays the run's: a pulled adapter is reopened
+    // on the port number the component holds. A new one applies at the next
+    // Start after Stop.
+    if (!CommPort1->Connected()) CommPort1->SetComNumber(Lookup(kPorts, cPort->Text(), cnCOM1));
+    // Through the property: an open port takes the new rate at once, and a
+    // reopen applies it again. "Auto" leaves the rate to the hunt.
     if (!baudhunt::IsAuto(cBaud->Text())) CommPort1->SetBaudRate(Lookup(kBaudRates, cBaud->Text(), br110));
     LineWatchStart();
     // Reports its own failure; while already open it leaves the run alone.
@@ -81,6 +85,7 @@ void TForm1::bStopClick(vcl::TObject*) {
     // From inside a data-available call the port's close completes once that
     // call has returned; no further line is taken meanwhile.
     CommPort1->Close();
+    EndShallowAlarm();
 }
 
 }  // namespace unit1

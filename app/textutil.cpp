@@ -266,6 +266,21 @@ std::string FormatFixed(int precision, int digits, double value) {
     return out;
 }
 
+namespace {
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the two digits of `pair` (below 100) before `p`.
+char* PutPair(char* p, unsigned pair) {
+    p -= 2;
+    p[0] = kDigitPairs[2 * pair];
+    p[1] = kDigitPairs[2 * pair + 1];
+    return p;
+}
+}  // namespace
+
 char* WriteFixed(char* out, int precision, int digits, double value) {
     // Below 2^36 the product is off by less than 1E-5 and the rounding to 18
     // significant digits moves it by less than 1E-6, so the scaled value
@@ -281,15 +296,22 @@ char* WriteFixed(char* out, int precision, int digits, double value) {
             if (std::fabs(fraction - 0.5) > kTieMargin) {
                 rounded += fraction > 0.5;
                 if (std::signbit(value) && rounded != 0) *out++ = '-';
-                // Written in place from the back, once the length is known.
+                // Written in place from the back, once the length is known,
+                // two digits at a time.
+                std::uint64_t whole = rounded / kIntegerPowersOfTen[digits];
                 int places = digits > 0 ? digits + 2 : 1;
-                for (std::uint64_t rest = rounded / kIntegerPowersOfTen[digits]; rest >= 10; rest /= 10) ++places;
+                for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++places;
                 char* const end = out + places;
                 char* p = end;
-                for (int k = 0; k < digits; ++k, rounded /= 10) *--p = char('0' + rounded % 10);
+                int k = digits;
+                for (; k >= 2; k -= 2, rounded /= 100) p = PutPair(p, unsigned(rounded % 100));
+                if (k > 0) *--p = char('0' + rounded % 10);
                 if (digits > 0) *--p = '.';
-                do *--p = char('0' + rounded % 10);
-                while ((rounded /= 10) != 0);
+                for (; whole >= 100; whole /= 100) p = PutPair(p, unsigned(whole % 100));
+                if (whole >= 10)
+                    PutPair(p, unsigned(whole));
+                else
+                    *--p = char('0' + whole);
                 return end;
             }
         }

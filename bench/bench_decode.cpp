@@ -71,6 +71,12 @@ RunResult RunProcessLine(const Lines& lines, long repeat) {
     vcl::Application->Initialize();
     hostlink::Kel.kelSetDepth = AddDepth;
     unit1::TForm1 form(nullptr);
+    // The shallow alarm on, as a boat under way has it: armed, every depth
+    // checked against it, none of the recording's (0.5 m and deeper) below
+    // it. BENCH_SHALLOW_ALARM sets another threshold in metres (0: off); one
+    // the recording crosses measures its rare raising and ending as well.
+    const char* alarm = std::getenv("BENCH_SHALLOW_ALARM");
+    form.Alarm.SetThreshold(alarm ? std::atof(alarm) : 0.3);
     RunResult r;
     std::string line;
     for (long i = 0; i < repeat; ++i) {

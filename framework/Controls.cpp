@@ -157,6 +157,17 @@ void TWinControl::Realign() {
     }
 }
 
+void TLabel::FitTo(int width, int height) {
+    const int left = Alignment == TAlignment::taRightJustify ? Left() + Width() - width : Left();
+    SetBounds(left, Top(), width, height);
+}
+
+void TLabel::ChangeScale(int m, int d) {
+    const int right = MulDiv(Left() + Width(), m, d);
+    TControl::ChangeScale(m, d);
+    if (Alignment == TAlignment::taRightJustify) SetBounds(Left(), Top(), right - Left(), Height());
+}
+
 std::vector<TTabSheet*> TPageControl::Pages() const {
     std::vector<TTabSheet*> pages;
     for (TControl* c : Controls())

@@ -197,16 +197,30 @@ private:
     Insets insets_;
 };
 
+enum class TAlignment { taLeftJustify, taRightJustify };
+
 class TLabel : public TControl {
 public:
     using TControl::TControl;
     bool AutoSize = true;
     bool WordWrap = false;
+    // A right-justified label that sizes itself keeps its right edge, so that
+    // a label placed left of the control it names keeps its distance to it
+    // whatever width its text takes (a denser screen's font grows by more or
+    // less than the scale).
+    TAlignment Alignment = TAlignment::taLeftJustify;
+    // Sized to `width` x `height`, keeping the right edge when right-justified.
+    void FitTo(int width, int height);
+    // A right-justified label scales its right edge, not its width.
+    void ChangeScale(int m, int d) override;
 };
 
 class TEdit : public TControl {
 public:
     using TControl::TControl;
+    // Shown greyed in the edit while its text is empty, also while it has
+    // the focus; never part of the text. Set before the window is made.
+    std::string TextHint;
 };
 
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/Dialogs.h"
+#include "framework/ScopedFlag.h"
 
 namespace vcl {
 
@@ -43,12 +44,49 @@ void TForm::ChangeScale(int m, int d) {
     TWinControl::ChangeScale(m, d);
 }
 
+void TForm::UserInput() {
+    // A copy: the handler may reassign its own event. Called from the
+    // message loop, where nothing may unwind.
+    TNotifyEvent handler = OnUserInput;
+    if (!handler) return;
+    try {
+        handler(this);
+    } catch (...) {
+        Application->ShowCurrentException("OnUserInput");
+    }
+}
+
 void TForm::DoCreate() {
     if (!OnCreate) return;
     try {
         OnCreate(this);
     } catch (const std::exception& error) {
         Application->ShowException(error);
+    }
+}
+
+void TForm::PowerBroadcast(std::uintptr_t event) {
+    constexpr std::uintptr_t kSuspend = 0x4, kResumeSuspend = 0x7, kResumeAutomatic = 0x12;
+    switch (event) {
+    case kSuspend:
+        resumedAutomatically_ = false;
+        return;
+    case kResumeAutomatic:
+        resumedAutomatically_ = true;
+        break;
+    case kResumeSuspend:
+        // Follows the automatic notice when the user woke the system: the
+        // same wake. Alone, from systems that send only this one.
+        if (std::exchange(resumedAutomatically_, false)) return;
+        break;
+    default:
+        return;
+    }
+    if (!OnResume) return;
+    try {
+        OnResume(this);
+    } catch (...) {
+        Application->ShowCurrentException("OnResume");
     }
 }
 
@@ -75,7 +113,9 @@ bool TApplication::RunMainWindowHooks(TMessage& message) {
     return false;
 }
 
-void TApplication::ShowException(const std::exception& error) { ShowErrorMessage(error.what()); }
+void TApplication::ShowException(const std::exception& error) {
+    if (!endingSession_) ShowErrorMessage(error.what());
+}
 
 void TApplication::ShowCurrentException(const char* where) {
     try {
@@ -83,12 +123,15 @@ void TApplication::ShowCurrentException(const char* where) {
     } catch (const std::exception& error) {
         ShowException(error);
     } catch (...) {
-        ShowErrorMessage(std::string("Unknown error in ") + where);
+        if (!endingSession_) ShowErrorMessage(std::string("Unknown error in ") + where);
     }
 }
 
 void TApplication::EndSession() {
-    if (mainForm_) mainForm_->DoDestroy();
+    {
+        const ScopedFlag ending(endingSession_);
+        if (mainForm_) mainForm_->DoDestroy();
+    }
     Terminate();
 }
 

@@ -51,6 +51,18 @@ public:
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
+    // The user pressed a mouse button or a key in the form's window (its
+    // caption and frame included) or in one of its controls; runs before
+    // the control itself sees the press.
+    TNotifyEvent OnUserInput;
+    // Called by the platform layer for each such press.
+    void UserInput();
+    // The system has woken from sleep: once a wake, however many of its
+    // notices arrive.
+    TNotifyEvent OnResume;
+
+    // A power-management notice, by its broadcast code (PBT_ values).
+    void PowerBroadcast(std::uintptr_t event);
 
     // Outer size minus the client area: frame and caption. The platform sets
     // the real figures once the window exists.
@@ -96,6 +108,7 @@ private:
     Frame frame_;
     std::uintptr_t handle_ = 0;
     bool destroyHandled_ = false;
+    bool resumedAutomatically_ = false;  // this wake's first notice has been seen
     int pixelsPerInch_ = 96;
 };
 
@@ -155,7 +168,8 @@ public:
     void UnhookMainWindow(const void* owner);
     bool RunMainWindowHooks(TMessage& message);
 
-    // Shows an error that a handler let escape, in the framework's error box.
+    // Shows an error that a handler let escape, in the framework's error box;
+    // during EndSession nothing is shown (see there).
     void ShowException(const std::exception& error);
     // Shows the exception being handled, of any type; for the catch (...) of
     // a callback that the system calls, where nothing may unwind.
@@ -172,7 +186,11 @@ public:
     // The user's session ends (logoff, shutdown): the process may be ended as
     // soon as the platform's notice has been answered, so the main form's
     // OnDestroy runs now, once; the message loop then ends as on a close.
+    // Meanwhile no error box is shown: it would hold up the end of the
+    // session, and no one is left to read it.
     void EndSession();
+    // True while EndSession runs the main form's OnDestroy.
+    bool EndingSession() const { return endingSession_; }
 
 private:
     void CreateFormWindows(TForm& form);
@@ -180,6 +198,7 @@ private:
     std::string title_;
     std::string exeName_;
     bool terminated_ = false;
+    bool endingSession_ = false;
     std::unique_ptr<TForm> mainForm_;
     std::vector<std::pair<const void*, TWindowHook>> hooks_;
 };

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "framework/Forms.h"
 #include "framework/ScopedFlag.h"
 
 namespace vcl {
@@ -29,9 +30,21 @@ void TTimer::Rearm() {
 
 void TTimer::Tick() {
     if (ticking_ || !enabled_) return;
-    ScopedFlag ticking(ticking_);
-    // A copy: the handler may reassign its own event.
-    if (TNotifyEvent handler = OnTimer) handler(this);
+    try {
+        ScopedFlag ticking(ticking_);
+        // A copy: the handler may reassign its own event.
+        if (TNotifyEvent handler = OnTimer) handler(this);
+    } catch (...) {
+        ShowTickError();
+    }
+}
+
+void TTimer::ShowTickError() {
+    if (errorShown_) return;
+    const std::weak_ptr<const bool> alive = alive_;
+    errorShown_ = true;
+    Application->ShowCurrentException("a timer");
+    if (!alive.expired()) errorShown_ = false;
 }
 
 }  // namespace vcl

@@ -5,7 +5,14 @@
 // modal one included), about every Interval milliseconds while the timer is
 // enabled. A tick that comes due while the handler still runs, from inside
 // a nested message loop, is dropped rather than run inside it.
+//
+// Whatever the handler lets escape is shown in the framework's error box.
+// The timer keeps ticking while that box is open (a stale mark goes on
+// counting underneath it), but a failure meanwhile is dropped: a handler
+// that fails at every tick would otherwise open a box inside the last one's
+// modal loop each interval. Once the box is closed, the next failure shows.
 #include <cstdint>
+#include <memory>
 
 #include "framework/Classes.h"
 
@@ -32,10 +39,14 @@ public:
 
 private:
     void Rearm();
+    void ShowTickError();
 
     std::uint32_t interval_ = 1000;
     bool enabled_ = false;
     bool ticking_ = false;
+    bool errorShown_ = false;  // the box of a failed tick is open
+    // The error box's modal loop may end the program and free the timer.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     std::uintptr_t platformTimer_ = 0;  // 0 while not armed
 };
 

@@ -17,7 +17,9 @@
 set -uo pipefail
 
 qemu_version_wanted=10
-cache_dir=${BATHYRA_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/bathyra}
+# A CI job may run without HOME: the user's home from the password database then.
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+cache_dir=${BATHYRA_CACHE_DIR:-${XDG_CACHE_HOME:-$home/.cache}/bathyra}
 qemu_dir=$cache_dir/qemu-user
 qemu=$qemu_dir/qemu-i386
 wine32_loader=/usr/lib/wine/wine

@@ -63,6 +63,37 @@ native() {
   fi
 }
 
+echo "== Windows builds (win32, the one shipped; win64); their Wine suites run beside the native stages"
+source "$root/scripts/wine-builds.sh"
+suites=()
+suite_pids=()
+if choose_wine_builds; then
+  echo "$wine_builds_line"
+  for arch in win32 win64; do
+    if build "$out/$arch" "$logs/$arch-build.log" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$(toolchain_of "$arch")" -DBATHYRA_WERROR=ON; then
+      built[$arch]=1
+    else
+      echo "the $arch build failed:"; tail -n 30 "$logs/$arch-build.log"; failed=$((failed + 1))
+    fi
+  done
+  # The suites wait on windows and serial lines far more than they compute,
+  # so they run side by side, each with its own prefix, wineserver and
+  # display, and beside the native stages below. Those only compute, and
+  # the suites' waits have time limits: from here on this script and what
+  # it starts yield the processor to the suites.
+  for arch in "${wine_builds[@]}"; do
+    [ -n "${built[$arch]:-}" ] || continue
+    suites+=("$arch")
+    python3 "$root/tests/wine/run_wine_tests.py" --build "$out/$arch" --artefacts "$out/artefacts/$arch" \
+      >"$logs/wine-$arch.log" 2>&1 &
+    suite_pids+=($!)
+  done
+  renice -n 10 -p $$ >/dev/null
+else
+  failed=$((failed + 1))
+fi
+
 echo "== native build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 native native-asan address,undefined native ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
@@ -96,45 +127,21 @@ else
   failed=$((failed + 1))
 fi
 
-echo "== Windows builds (win32, the one shipped; win64) and end-to-end tests under Wine"
-source "$root/scripts/wine-builds.sh"
-if choose_wine_builds; then
-  echo "$wine_builds_line"
-  for arch in win32 win64; do
-    if build "$out/$arch" "$logs/$arch-build.log" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$(toolchain_of "$arch")" -DBATHYRA_WERROR=ON; then
-      built[$arch]=1
-    else
-      echo "the $arch build failed:"; tail -n 30 "$logs/$arch-build.log"; failed=$((failed + 1))
-    fi
-  done
-  # The suites wait on windows and serial lines far more than they compute,
-  # so where both builds run their suites run side by side, each with its
-  # own prefix, wineserver and display; the time stays that of one suite.
-  suites=()
-  for arch in "${wine_builds[@]}"; do
-    [ -n "${built[$arch]:-}" ] || continue
-    suites+=("$arch")
-    python3 "$root/tests/wine/run_wine_tests.py" --build "$out/$arch" --artefacts "$out/artefacts/$arch" \
-      >"$logs/wine-$arch.log" 2>&1 &
-  done
-  wait
-  for arch in "${suites[@]}"; do
-    echo "-- Wine tests on the $arch build"
-    grep -E "^(PASS|FAIL|SKIP|ARTEFACT)|passed, [0-9]+ failed" "$logs/wine-$arch.log"
-    count_summary "$logs/wine-$arch.log"
-  done
-  if [ "${wine_builds[*]}" = win64 ]; then
-    echo "the win32 build was built and is checked below without Wine (imports, resources, release archive), but not run"
-  fi
-else
-  failed=$((failed + 1))
-fi
-
 echo "== release archive: built twice from fresh folders, compared, imports checked"
 BATHYRA_BUILD_ROOT="$out" BATHYRA_JOBS="$jobs" python3 "$root/tests/release/test_release.py" 2>&1 \
   | tee "$logs/release.log" | grep -E "^(PASS|FAIL)|passed, [0-9]+ failed"
 count_summary "$logs/release.log"
+
+echo "== end-to-end tests under Wine"
+[ ${#suite_pids[@]} -eq 0 ] || wait "${suite_pids[@]}"
+for arch in "${suites[@]}"; do
+  echo "-- Wine tests on the $arch build"
+  grep -E "^(PASS|FAIL|SKIP|ARTEFACT)|passed, [0-9]+ failed" "$logs/wine-$arch.log"
+  count_summary "$logs/wine-$arch.log"
+done
+if [ "${wine_builds[*]:-}" = win64 ]; then
+  echo "the win32 build was built and is checked above without Wine (imports, resources, release archive), but not run"
+fi
 
 echo "logs: $logs"
 echo "$passed passed, $failed failed"

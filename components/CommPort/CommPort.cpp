@@ -131,7 +131,7 @@ bool TCustomCommPort::Open() {
         const std::uint32_t error = serial::GetLastError();
         transmitBuffer_.reset();
         receiveBuffer_.reset();
-        vcl::ShowMessage(serial::OpenFailureMessage(error));
+        vcl::ShowMessage(serial::OpenFailureMessage(ComPortName(comNumber_), error));
         return false;
     }
 
@@ -205,6 +205,7 @@ void TCustomCommPort::Close() {
 void TCustomCommPort::FinishClose() {
     StopAwaitingDevice();
     lostPending_ = false;
+    reconnectPending_ = false;
     {
         vcl::ScopedFlag releasing(closeInProgress_);
         ReleaseDevice();
@@ -221,6 +222,8 @@ void TCustomCommPort::CompletePending() {
         FinishClose();
     else if (lostPending_)
         DeviceLost(workerGeneration_);
+    else if (reconnectPending_)
+        Reconnect();
 }
 
 void TCustomCommPort::DeviceLost(std::uint64_t generation) {
@@ -233,15 +236,54 @@ void TCustomCommPort::DeviceLost(std::uint64_t generation) {
         return;
     }
     lostPending_ = false;
+    DropDevice();
+}
+
+void TCustomCommPort::Reconnect() {
+    if (!opened_ || closing_.load()) return;
+    if (MustDeferClose()) {
+        reconnectPending_ = true;
+        return;
+    }
+    reconnectPending_ = false;
+    if (!awaitingDevice_) DropDevice();
+    if (awaitingDevice_) TryReopen();
+}
+
+// Ends the workers and the handle while the run goes on without them.
+void TCustomCommPort::DropDevice() {
+    // From here on, not only once the handle has gone: a handler run while
+    // the workers stop must still find the port open.
+    awaitingDevice_ = true;
     {
         vcl::ScopedFlag releasing(closeInProgress_);
         StopWorkersAndDevice();
     }
-    // A handler that ran while the workers stopped may have closed the port;
-    // its pending close completes from the queue.
-    if (closing_.load()) return;
-    awaitingDevice_ = true;
-    reopenTimer_.SetEnabled(true);
+    {
+        std::lock_guard lock(receiveLock_);
+        receiveCount_.store(0);
+    }
+    lostPending_ = false;
+    // A handler that ran while the workers stopped closed the port: its
+    // queued completion ran inside the stop, where it had to wait, so the
+    // close is completed here.
+    if (closePending_) {
+        FinishClose();
+        return;
+    }
+    {
+        // Also when the handler throws: a run left waiting with no timer
+        // would never come back.
+        struct AwaitDevice {
+            TCustomCommPort& port;
+            ~AwaitDevice() {
+                if (port.awaitingDevice_ && !port.closing_.load()) port.reopenTimer_.SetEnabled(true);
+            }
+        } await{*this};
+        DoNotify(OnInputGap);
+    }
+    // The handler may have ended or renewed the run.
+    if (std::exchange(reconnectPending_, false) && awaitingDevice_ && !closing_.load()) TryReopen();
 }
 
 void TCustomCommPort::TryReopen() {
@@ -251,17 +293,18 @@ void TCustomCommPort::TryReopen() {
     }
     OpenDevice();
     if (!port_.valid()) return;  // still away; no message, the next tick tries again
-    StopAwaitingDevice();
+    reopenTimer_.SetEnabled(false);
     ConfigureDevice();
     try {
         StartWorkers();
     } catch (...) {
         // A worker that could not be made: wait as if the device were still
-        // away, rather than end the run from a timer.
-        StopWorkersAndDevice();
-        awaitingDevice_ = true;
-        reopenTimer_.SetEnabled(true);
+        // away, rather than end the run from a timer. Those that started may
+        // have delivered bytes: a break, as at a loss.
+        DropDevice();
+        return;
     }
+    awaitingDevice_ = false;
 }
 
 void TCustomCommPort::StopAwaitingDevice() {
@@ -275,7 +318,8 @@ void TCustomCommPort::RunRaised(Call call) {
     struct Leave {
         TCustomCommPort& port;
         ~Leave() {
-            if (--port.runningHandlers_ > 0 || !(port.closePending_ || port.lostPending_)) return;
+            if (--port.runningHandlers_ > 0 || !(port.closePending_ || port.lostPending_ || port.reconnectPending_))
+                return;
             // Still inside the worker's synchronised call: the close can
             // only be completed once this call has returned to the worker.
             std::weak_ptr<const bool> alive = port.alive_;
@@ -309,9 +353,12 @@ void TCustomCommPort::StopWorkersAndDevice() {
         // the wait is cancelled before the worker and the record it waits on
         // go (a worker may leave its wait pending). Where the wait cannot be
         // cancelled on its own record (no CancelIoEx, or nothing pending
-        // there), closing the handle ends whatever the worker waits on.
+        // there), or the driver ignores the cancel, closing the handle ends
+        // whatever the worker waits on.
         if (!released || !statusThread_->WaitFor(kStatusStopWait)) {
-            if (!serial::CancelIoEx(port_.get(), statusThread_->WaitRecord())) port_.reset();
+            if (!serial::CancelIoEx(port_.get(), statusThread_->WaitRecord()) ||
+                !statusThread_->WaitFor(kStatusStopWait))
+                port_.reset();
         }
     }
     StopWorker(statusThread_);

@@ -46,7 +46,24 @@
 //   quietly. When it opens, the settings are applied again and new workers
 //   start, as in Open. Close (Stop, shut-down, session end) ends the waiting.
 //   OnOpen and OnClose are not raised for the absence: to its users the port
-//   stays open, and Connected stays true.
+//   stays open, and Connected stays true, from the report on, also inside
+//   handlers that run while the workers stop.
+// - Reconnect (after the system resumes from sleep) does the same to a port
+//   whose device is there: workers stopped, handle closed, then reopened at
+//   once through the same path, and every kReopenInterval while that fails.
+//   Made while a handler runs or a stop is under way, it is done once that
+//   has returned, as a close is.
+// - An absence is a break in the input: bytes from before it never belong
+//   with bytes from after it. Once the workers have stopped, what the receive
+//   buffer still holds is dropped (the workers raised OnDataAvail for all of
+//   it already; only a handler that left bytes behind loses them), and
+//   OnInputGap is raised on the main thread, before any worker of the reopen
+//   starts and with no worker-raised handler on the stack, so that the owner
+//   ends the line it was assembling. Not raised when a Close asked for during
+//   the stop ends the run instead: that close completes there.
+// - Stopping the status worker is bounded: when neither the empty mask nor
+//   the cancel of its wait releases it in time, the handle is closed, which
+//   ends every wait on it; Close and the absence's stop always complete.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -81,6 +98,10 @@ public:
     void Close();
     // True from a successful Open until Close, also while the device is away.
     bool Connected() const { return port_.valid() || awaitingDevice_; }
+    // While open: closes the device and opens it again quietly with the same
+    // settings, as after its absence (see above); for a resume from sleep,
+    // after which a handle may answer without error and deliver nothing.
+    void Reconnect();
     // Moves up to `requested` bytes, oldest first, out of the receive buffer.
     std::uint32_t Read(void* destination, std::uint32_t requested);
     // The oldest received byte (0 to 255), or -1 when none is waiting.
@@ -118,6 +139,9 @@ protected:
     TCommEventProperty<vcl::TNotifyEvent> OnBreakSignal;
     TCommEventProperty<cpTCommErrorEvent> OnErrorSignal;
     TCommEventProperty<vcl::TNotifyEvent> OnRingSignal;
+    // The input had a break (the device went, or Reconnect): what comes next
+    // does not continue what came before.
+    TCommEventProperty<vcl::TNotifyEvent> OnInputGap;
 
 private:
     friend class TCommThread;
@@ -136,6 +160,7 @@ private:
     void StopWorkersAndDevice();
     void ReleaseDevice();
     void DeviceLost(std::uint64_t generation);
+    void DropDevice();
     void TryReopen();
     void StopAwaitingDevice();
     bool MustDeferClose() const { return runningHandlers_ > 0 || closeInProgress_; }
@@ -187,6 +212,7 @@ private:
     bool closePending_ = false;           // Close was asked for and is not yet done
     bool openPending_ = false;            // Open was asked for during a pending close
     bool lostPending_ = false;            // the device went while a handler ran
+    bool reconnectPending_ = false;       // Reconnect was asked for while a handler ran
     bool awaitingDevice_ = false;         // the run goes on without a handle
     std::uint64_t workerGeneration_ = 0;  // counts worker starts; older lost reports are stale
     vcl::TTimer reopenTimer_{nullptr};
@@ -221,6 +247,7 @@ public:
     using TCustomCommPort::OnDSRSignal;
     using TCustomCommPort::OnDTRSignal;
     using TCustomCommPort::OnErrorSignal;
+    using TCustomCommPort::OnInputGap;
     using TCustomCommPort::OnOpen;
     using TCustomCommPort::OnRingSignal;
     using TCustomCommPort::OnRLSDSignal;

@@ -14,9 +14,11 @@ std::size_t Index(Enum value, const char* what) {
 }
 }  // namespace
 
-std::string ComDeviceName(cpTComNumber number) {
-    return "\\\\.\\COM" + std::to_string(Index<cpTComNumber, cnCOM30 + 1>(number, "ComNumber") + 1);
+std::string ComPortName(cpTComNumber number) {
+    return "COM" + std::to_string(Index<cpTComNumber, cnCOM30 + 1>(number, "ComNumber") + 1);
 }
+
+std::string ComDeviceName(cpTComNumber number) { return "\\\\.\\" + ComPortName(number); }
 
 std::uint32_t BaudRateValue(cpTBaudRate rate) {
     static constexpr std::array<std::uint32_t, br256000 + 1> values = {

@@ -69,6 +69,7 @@ using cpTCommDataAvailEvent = std::function<void(vcl::TObject* Sender, std::int3
 using cpTCommErrorEvent = std::function<void(vcl::TObject* Sender, std::int32_t Errors)>;
 
 // Device values; a value outside its enumeration throws std::out_of_range.
+std::string ComPortName(cpTComNumber number);      // "COM1" for cnCOM1, as users know it
 std::string ComDeviceName(cpTComNumber number);    // "\\.\COM1" for cnCOM1
 std::uint32_t BaudRateValue(cpTBaudRate rate);     // the DCB's BaudRate
 std::uint8_t ParityValue(cpTParity parity);        // the DCB's Parity

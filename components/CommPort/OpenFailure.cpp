@@ -7,22 +7,24 @@ namespace {
 constexpr std::uint32_t ERROR_PATH_NOT_FOUND = 3;
 }  // namespace
 
-std::string OpenFailureMessage(std::uint32_t error) {
-    std::string reason;
+std::string OpenFailureMessage(const std::string& port, std::uint32_t error) {
+    std::string reason, advice;
     switch (error) {
     case ERROR_ACCESS_DENIED:
         // Also what a USB adapter's port answers while its old handle is held.
-        reason = "The port is in use by another program";
+        reason = "the port is in use by another program";
+        advice = "\nA port cannot be shared: the usual cause is a chart or navigation program reading it.";
         break;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-        reason = "There is no such port on this computer";
+        reason = "there is no such port on this computer";
         break;
     default:
-        reason = "The system could not open it";
+        reason = "the system could not open it";
         break;
     }
-    return "Error opening com port\n" + reason + " (system error " + std::to_string(error) + ").";
+    return "Error opening com port\n" + port + ": " + reason + " (system error " + std::to_string(error) + ")." +
+           advice;
 }
 
 }  // namespace serial

@@ -1,5 +1,7 @@
 #include "components/WinRoll/RollerGeometry.h"
 
+#include <algorithm>
+
 namespace winroll {
 
 using vcl::TBorderIcon;
@@ -58,23 +60,34 @@ bool Contains(const RollerRect& rect, vcl::TPoint p) {
 
 bool ArrowFilled(bool up, bool rolled) { return up != rolled; }
 
+GlyphScale::GlyphScale(const RollerRect& local) {
+    constexpr int kDesignSide = 18;
+    const int side = std::min(local.Width() - 3, local.Height() + 4);
+    if (side > kDesignSide) {
+        num_ = side;
+        den_ = kDesignSide;
+    }
+}
+
 ArrowOutline ArrowOf(bool up, bool filled, int offset, bool pressed, const RollerRect& local) {
+    const GlyphScale scale(local);
     const int o = offset + (pressed ? 1 : 0);
     const int x1 = local.Left + 1 + o, x2 = local.Right - 3 + o;
     const int y1 = local.Top + o, y2 = local.Bottom + o;
     const int cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    // Half the base and the height of an arrow (3 at 96 dpi); the gap between
+    // the two arrows, which is also a hollow arrow's thickness (2).
+    const int half = scale(3), gap = scale(2);
     // Towards the tip is up (-1) for the up arrow.
     const int tipward = up ? -1 : 1;
-    const int base = up ? cy - 2 : cy;
-    vcl::TPoint p0{cx - 3, base}, p1{cx, base + 3 * tipward}, p2{cx + 3, base};
-    if (filled) return {true, {p0, p1, p2}, {}};
+    const int base = up ? cy - gap : cy;
+    if (filled) return {true, {{{{cx - half, base}, {cx, base + half * tipward}, {cx + half, base}}}}};
+    // Each stroke ends one pixel right of and beyond its corner, since a
+    // polyline leaves its last point out.
     ArrowOutline outline;
-    p2 = {p2.X + 1, p2.Y - tipward};
-    outline.first = {p0, p1, p2};
-    p0.X += 1;
-    p1.Y -= tipward;
-    p2.X -= 1;
-    outline.second = {p0, p1, p2};
+    for (int k = 0; k < gap; ++k)
+        outline.lines.push_back(
+            {{{cx - half + k, base}, {cx, base + (half - k) * tipward}, {cx + half + 1 - k, base - tipward}}});
     return outline;
 }
 

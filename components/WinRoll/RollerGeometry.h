@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "framework/Forms.h"
 
@@ -61,12 +62,29 @@ vcl::TPoint PointOfLParam(std::intptr_t lParam);
 // Left and top edges belong to the rectangle, right and bottom ones do not.
 bool Contains(const RollerRect& rect, vcl::TPoint point);
 
+// The glyph's outlines are drawn for the 21 x 14 button of a classic caption
+// at 96 dpi, made from 18 x 18 caption buttons (the roll button is SM_CXSIZE
+// + 3 wide and SM_CYSIZE - 4 tall). A larger button (a denser screen) scales
+// them as the smaller side of its caption buttons has grown, so that the
+// glyph keeps its share of the caption buttons beside it; the smaller side,
+// because wide caption buttons (Windows 10's) keep their glyphs at the size
+// their height gives. A smaller button keeps the outlines as they are.
+// Lengths round to the nearest pixel, halves up.
+class GlyphScale {
+public:
+    explicit GlyphScale(const RollerRect& local);
+    int operator()(int length) const { return (2 * length * num_ + den_) / (2 * den_); }
+
+private:
+    int num_ = 1, den_ = 1;
+};
+
 // One arrow of the glyph inside the button's local rectangle. A filled arrow
-// is the polygon `first`; a hollow one is two polylines, `first` then
-// `second`, a chevron two pixels thick.
+// is one polygon; a hollow one is a chevron drawn as one polyline for each
+// pixel of its thickness, each a pixel nearer the base than the one before.
 struct ArrowOutline {
     bool filled = false;
-    std::array<vcl::TPoint, 3> first{}, second{};
+    std::vector<std::array<vcl::TPoint, 3>> lines;
     bool operator==(const ArrowOutline&) const = default;
 };
 
@@ -74,7 +92,8 @@ struct ArrowOutline {
 bool ArrowFilled(bool up, bool rolled);
 
 // `offset` moves the arrow right and down (1 for the white copy of the
-// embossed look); a pressed button moves it one pixel more.
+// embossed look); a pressed button moves it one pixel more. Both stay one
+// pixel at every scale, as the system's own pressed and embossed looks do.
 ArrowOutline ArrowOf(bool up, bool filled, int offset, bool pressed, const RollerRect& local);
 
 }  // namespace winroll

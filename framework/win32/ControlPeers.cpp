@@ -1,5 +1,7 @@
 #include "framework/win32/ControlPeers.h"
 
+#include <commctrl.h>
+
 #include <string>
 #include <utility>
 
@@ -45,7 +47,17 @@ void FitLabel(TLabel& label, HFONT font) {
         if (height <= label.Height()) return;
         width = label.Width();
     }
-    label.SetBounds(label.Left(), label.Top(), width, height);
+    label.FitTo(width, height);
+}
+
+// The cue banner takes UTF-16 text; ours is in the ANSI code page. Common
+// controls 6 only, which the manifest asks for; older ones ignore it.
+void SetCueBanner(HWND edit, const std::string& text) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0) return;
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
+    SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 class LabelPeer : public WindowPeer {
@@ -146,8 +158,9 @@ std::unique_ptr<WindowPeer> MakePeer(TControl& control, HWND parent, HFONT font)
         HWND window = CreateControlWindow(control, parent, "EDIT", MemoStyle(*memo), WS_EX_CLIENTEDGE, font);
         return std::make_unique<MemoPeer>(*memo, window);
     }
-    if (dynamic_cast<TEdit*>(&control)) {
+    if (auto* edit = dynamic_cast<TEdit*>(&control)) {
         HWND window = CreateControlWindow(control, parent, "EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, font);
+        if (window && !edit->TextHint.empty()) SetCueBanner(window, edit->TextHint);
         return std::make_unique<EditPeer>(control, window);
     }
     if (auto* button = dynamic_cast<TButton*>(&control)) {

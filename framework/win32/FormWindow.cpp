@@ -155,6 +155,9 @@ LRESULT FormPeer::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             PostQuitMessage(0);
         }
         return 0;
+    case WM_POWERBROADCAST:
+        form_.PowerBroadcast(wParam);
+        return TRUE;
     case WM_ACTIVATE:
         if (Activate(window, wParam)) return 0;
         break;

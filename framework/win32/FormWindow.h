@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "framework/Forms.h"
-#include "framework/win32/DeferredDisplay.h"
+#include "framework/DeferredDisplay.h"
 #include "framework/win32/FontCache.h"
 #include "framework/win32/WinHandles.h"
 

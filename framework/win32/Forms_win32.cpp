@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "framework/DeferredDisplay.h"
 #include "framework/Forms.h"
 #include "framework/Synchronize.h"
 #include "framework/win32/ContainerPeers.h"
 #include "framework/win32/ControlPeers.h"
-#include "framework/win32/DeferredDisplay.h"
 #include "framework/win32/FormWindow.h"
 #include "framework/win32/ModuleFile.h"
 #include "framework/win32/WinHandles.h"
@@ -70,7 +70,33 @@ bool PreTranslate(MSG& message) {
     return main && IsDialogMessageA(main, &message);
 }
 
+bool IsPress(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Presses are seen here, in the queue, because the controls that receive
+// them never tell their form.
+void ReportPress(const MSG& message) {
+    if (!IsPress(message.message)) return;
+    TForm* form = Application->MainForm();
+    HWND main = MainWindow();
+    if (form && main && (message.hwnd == main || IsChild(main, message.hwnd))) form->UserInput();
+}
+
 void Dispatch(MSG& message) {
+    ReportPress(message);
     if (PreTranslate(message)) return;
     TranslateMessage(&message);
     DispatchMessageA(&message);
@@ -147,7 +173,14 @@ void TApplication::Run() {
     if (terminated_) PostQuitMessage(0);
     MSG message;
     for (;;) {
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) win32::ShowPendingDisplays();
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            // A display's failure is shown like any handler's; it must not end the loop.
+            try {
+                ShowPendingDisplays();
+            } catch (...) {
+                ShowCurrentException("showing a window's text");
+            }
+        }
         if (GetMessageA(&message, nullptr, 0, 0) <= 0) break;
         Dispatch(message);
         if (terminated_) PostQuitMessage(0);

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "framework/Controls.h"
-#include "framework/win32/DeferredDisplay.h"
+#include "framework/DeferredDisplay.h"
 #include "framework/win32/WinHandles.h"
 
 namespace vcl::win32 {

@@ -7,6 +7,7 @@
 
 #include "framework/win32/ModuleFile.h"
 #include "framework/win32/WinHandles.h"
+#include "hostlink/LoadFailure.h"
 #include "hostlink/kelapi.h"
 
 namespace hostlink {
@@ -68,22 +69,19 @@ std::optional<std::string> BindKelApi() {
     // Takes the current directory out of the search for kelapi.dll's own dependencies.
     SetDllDirectoryA("");
 
+    const std::string self = vcl::win32::ModuleFileName(nullptr);
+    const auto slash = self.find_last_of('\\');
+    const ProgramPlace program{self.substr(0, slash + 1), self.substr(slash + 1)};
+
     const std::string path = FindLibrary();
-    if (path.empty()) return std::string("The program can't start because ") + kLibraryName + " was not found.";
+    if (path.empty()) return LibraryNotFoundMessage(program);
 
     // The altered search path makes the library's dependencies resolve from its own directory.
     vcl::win32::LoadedModule library(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-    if (!library.Get()) {
-        const DWORD error = GetLastError();
-        return "The program can't start because " + path + " could not be loaded (error " + std::to_string(error) +
-               ").";
-    }
+    if (!library.Get()) return LibraryNotLoadedMessage(path, GetLastError(), program);
 
     KelApi api;
-    if (const char* missing = ResolveAll(library.Get(), api)) {
-        return std::string("The procedure entry point ") + missing +
-               " could not be located in the dynamic link library " + path + ".";
-    }
+    if (const char* missing = ResolveAll(library.Get(), api)) return EntryPointMissingMessage(missing, path, program);
     kelapiModule = std::move(library);
     Kel = api;
     return std::nullopt;

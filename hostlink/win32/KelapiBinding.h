@@ -11,11 +11,8 @@ namespace hostlink {
 // stays loaded until the process exits.
 //
 // Returns nothing on success. On failure hostlink::Kel is left untouched, the
-// library is released again, and the result is the text to show, worded as
-// the system loader words it:
-//   "The program can't start because kelapi.dll was not found."
-//   "The program can't start because <path> could not be loaded (error <n>)."
-//   "The procedure entry point <name> could not be located in the dynamic link library <path>."
+// library is released again, and the result is the text to show: the system
+// loader's wording followed by what to do (hostlink/LoadFailure.h).
 std::optional<std::string> BindKelApi();
 
 }  // namespace hostlink

@@ -213,7 +213,8 @@ TEST_P(OpenFaultTest, OpenFailsAndLeavesNothingBehind) {
         EXPECT_FALSE(port->Open());
         ASSERT_EQ(vcl::native::ShownMessages().size(), 1u);
         EXPECT_EQ(vcl::native::ShownMessages()[0].text,
-                  "Error opening com port\nThe port is in use by another program (system error 5).");
+                  "Error opening com port\nCOM1: the port is in use by another program (system error 5).\n"
+                  "A port cannot be shared: the usual cause is a chart or navigation program reading it.");
         vcl::native::ShownMessages().clear();
         break;
     case OpenFault::SystemError:

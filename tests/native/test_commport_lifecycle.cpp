@@ -174,11 +174,12 @@ TEST_F(CommPortTest, APortThatCannotBeOpenedShowsTheMessageAndALaterOpenStartsAf
     };
     const Case cases[] = {
         {"no such port", [](auto& d) { d.SetOpenError(3, serial::ERROR_FILE_NOT_FOUND); },
-         "Error opening com port\nThere is no such port on this computer (system error 2)."},
+         "Error opening com port\nCOM3: there is no such port on this computer (system error 2)."},
         {"held by another program", [](auto& d) { d.SetOpenError(3, serial::ERROR_ACCESS_DENIED); },
-         "Error opening com port\nThe port is in use by another program (system error 5)."},
+         "Error opening com port\nCOM3: the port is in use by another program (system error 5).\n"
+         "A port cannot be shared: the usual cause is a chart or navigation program reading it."},
         {"any other reason", [](auto& d) { d.SetOpenError(3, serial::ERROR_NOT_READY); },
-         "Error opening com port\nThe system could not open it (system error 21)."},
+         "Error opening com port\nCOM3: the system could not open it (system error 21)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

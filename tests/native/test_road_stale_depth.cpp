@@ -52,6 +52,29 @@ TEST_F(StaleRoadTest, TheTitleMarksASilentLineAndTheNextDepthRestoresIt) {
     EXPECT_TRUE(vcl::native::ShownMessages().empty());
 }
 
+// The depth shown before Stop is an hour old when Start finds the line
+// silent: the first tick of the new run marks it, not the tenth.
+TEST_F(StaleRoadTest, AnOldDepthIsMarkedAtTheFirstTickOfANewRun) {
+    auto& f = CreateForm();
+    Start();
+    Send("$SDDPT,4.5,0.0\r\n");
+    ASSERT_TRUE(PumpUntilDepths(1));
+    vcl::native::AdvanceTime(5000ms);
+    Stop();
+    vcl::native::AdvanceTime(3600000ms);
+    EXPECT_EQ(f.Caption(), kSecond) << "stopped: the title stays as it stood";
+
+    Start();
+    vcl::native::AdvanceTime(1000ms);
+    EXPECT_EQ(f.Caption(), kSecond + " (no data for 3606 s; nothing arrives: cable, port or sounder off?)");
+    Send("$SDDBT,10.0,f,3.05,M,1.7,F\r\n");
+    ASSERT_TRUE(PumpUntilDepths(3));  // Stop's depth of 0 counts too
+    EXPECT_EQ(f.Caption(), kFirst);
+    vcl::native::AdvanceTime(9000ms);
+    EXPECT_EQ(f.Caption(), kFirst) << "the new depth ages from its own arrival";
+    EXPECT_TRUE(vcl::native::ShownMessages().empty());
+}
+
 TEST_F(StaleRoadTest, APulledAdapterIsReopenedWithoutAClickWhileTheTitleMarksTheSilence) {
     WriteSettings("[System]\r\nStale Seconds=bad\r\n");  // the default, 10
     auto& f = CreateForm();

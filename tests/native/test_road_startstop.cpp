@@ -2,6 +2,7 @@
 // Config page's texts to port and speed, and the port's run.
 #include <gtest/gtest.h>
 
+#include "framework/native/NativeClock.h"
 #include "framework/native/NativeUi.h"
 #include "tests/native/support/road_fixture.h"
 
@@ -130,7 +131,7 @@ TEST_F(StartStopTest, AFailingPortIsReportedAndTheHostStaysSwitchedOn) {
     EXPECT_TRUE(driver.State(1).open) << "a later Start opens afresh";
 }
 
-TEST_F(StartStopTest, StartWhileRunningAppliesTheSpeedAndOnlyRecordsThePort) {
+TEST_F(StartStopTest, StartWhileRunningAppliesTheSpeedAndKeepsThePort) {
     auto& f = CreateForm();
     Start("1", "4800");
     Send("$SDDBT,1,f,0.5,M");  // an unfinished line
@@ -143,7 +144,7 @@ TEST_F(StartStopTest, StartWhileRunningAppliesTheSpeedAndOnlyRecordsThePort) {
     EXPECT_EQ(driver.State(1).opens, 1) << "one port stays open";
     EXPECT_EQ(driver.State(1).dcb.BaudRate, 19200u) << "the new speed applies at once";
     EXPECT_EQ(driver.State(2).opens, 0);
-    EXPECT_EQ(f.CommPort1->ComNumber(), cnCOM2);
+    EXPECT_EQ(f.CommPort1->ComNumber(), cnCOM1) << "the run's port, which a reopen tries";
     EXPECT_TRUE(vcl::native::ShownMessages().empty());
 
     Send(",,F\r\n$SDDPT,2.5\r\n");  // the fragment's end alone is no depth sentence
@@ -154,6 +155,37 @@ TEST_F(StartStopTest, StartWhileRunningAppliesTheSpeedAndOnlyRecordsThePort) {
     Stop();
     Start("2", "19200");
     EXPECT_TRUE(driver.State(2).open) << "the changed port takes effect after Stop and Start";
+}
+
+// Start with another port while the run goes on, before the adapter is
+// pulled or while it is away: the reopen tries the run's port, at the speed
+// the run has taken on.
+TEST_F(StartStopTest, TheReopenAfterAPullTriesThePortOfTheRun) {
+    for (const bool whileAway : {false, true}) {
+        SCOPED_TRACE(whileAway ? "Start while the adapter is away" : "Start before the pull");
+        auto& f = CreateForm();
+        Start("1", "4800");
+        const int opens = driver.State(1).opens;
+        if (!whileAway) Start("2", "9600");
+        driver.Unplug(1, serial::ERROR_NOT_READY);
+        ASSERT_TRUE(PumpUntil([&] { return !driver.State(1).open; }));
+        if (whileAway) Start("2", "9600");
+        EXPECT_TRUE(f.CommPort1->Connected());
+
+        driver.Replug(1);
+        vcl::native::AdvanceTime(std::chrono::milliseconds(commport::TCustomCommPort::kReopenInterval));
+        EXPECT_TRUE(driver.State(1).open) << "the run's port reopened";
+        EXPECT_EQ(driver.State(1).opens, opens + 1);
+        EXPECT_EQ(driver.State(1).dcb.BaudRate, 9600u);
+        EXPECT_EQ(driver.State(2).opens, 0);
+        Send("$SDDPT,2.5\r\n");
+        ASSERT_TRUE(PumpUntilDepths(1));
+        EXPECT_TRUE(vcl::native::ShownMessages().empty());
+
+        Stop();
+        DestroyForm();
+        host.depths.clear();
+    }
 }
 
 TEST_F(StartStopTest, ShutDownClosesThePortFirstThenSwitchesTheHostOffAndSaves) {

@@ -22,6 +22,11 @@ TEST_F(LayoutTest, StoredLayout) {
     EXPECT_EQ(f.PageControl1->ActivePage(), f.TabSheet1);
     EXPECT_EQ(f.Label1->Text(), "       ");
     EXPECT_EQ(f.Label2->Text(), "       ");
+    EXPECT_EQ(f.Label6->Bounds(), (vcl::TRect{61, 39, 43, 13}));
+    EXPECT_EQ(f.Label5->Bounds(), (vcl::TRect{53, 63, 51, 13}));
+    // A left-justified label grows to the right, as the API and Kelmap versions do.
+    f.Label1->FitTo(120, 13);
+    EXPECT_EQ(f.Label1->Bounds(), (vcl::TRect{13, 63, 120, 13}));
 
     std::vector<std::string> pages;
     for (auto* page : f.PageControl1->Pages()) pages.push_back(page->Text());
@@ -31,11 +36,13 @@ TEST_F(LayoutTest, StoredLayout) {
     std::vector<std::string> config;
     for (auto* c : f.TabSheet2->ControlsInTabOrder())
         if (c->TabStop()) config.push_back(c->Name());
-    EXPECT_EQ(config, (std::vector<std::string>{"cBaud", "cPort"}));
+    // The alarm's and the unit's edits follow, below them.
+    EXPECT_EQ(config, (std::vector<std::string>{"cBaud", "cPort", "cAlarm", "cUnits"}));
     // Each label comes just before the edit it names, for screen readers.
     std::vector<std::string> zOrder;
     for (auto* c : f.TabSheet2->ControlsInZOrder()) zOrder.push_back(c->Name());
-    EXPECT_EQ(zOrder, (std::vector<std::string>{"Label5", "cBaud", "Label6", "cPort"}));
+    EXPECT_EQ(zOrder, (std::vector<std::string>{"Label5", "cBaud", "Label6", "cPort", "Label7", "cAlarm", "Label8",
+                                                "Label9", "cUnits", "Label10"}));
     std::vector<std::string> top;
     for (auto* c : f.ControlsInTabOrder()) top.push_back(c->Name());
     EXPECT_EQ(top, (std::vector<std::string>{"PageControl1", "Panel1"}));
@@ -73,6 +80,8 @@ TEST_F(LayoutTest, ScaledToTheScreensDensity) {
         EXPECT_EQ(f.Bounds(), (vcl::TRect{200, 150, s(428), s(261)}));
         for (auto [control, stored] : {std::pair<vcl::TControl*, vcl::TRect>{f.cPort, {108, 34, 33, 21}},
                                        {f.cBaud, {108, 59, 51, 21}},
+                                       {f.cAlarm, {108, 84, 51, 21}},
+                                       {f.cUnits, {108, 109, 51, 21}},
                                        {f.bStart, {136, 5, 75, 25}},
                                        {f.bStop, {220, 5, 75, 25}},
                                        {f.Label3, {43, 91, 316, 52}}}) {
@@ -81,6 +90,20 @@ TEST_F(LayoutTest, ScaledToTheScreensDensity) {
         }
         EXPECT_EQ(f.Label1->Left(), s(13));
         EXPECT_EQ(f.Label2->Top(), s(63));
+        // The Config labels end the scaled 4 pixels short of their edits,
+        // whatever width the scaled font gives their texts.
+        for (auto [label, edit] : {std::pair<vcl::TLabel*, vcl::TControl*>{f.Label6, f.cPort},
+                                   {f.Label5, f.cBaud},
+                                   {f.Label7, f.cAlarm},
+                                   {f.Label9, f.cUnits}}) {
+            SCOPED_TRACE(label->Name());
+            EXPECT_EQ(edit->Left() - (label->Left() + label->Width()), s(4));
+            const int right = label->Left() + label->Width();
+            label->FitTo(label->Width() + 7, label->Height());
+            EXPECT_EQ(label->Left() + label->Width(), right);
+        }
+        EXPECT_EQ(f.Label6->Top(), s(39));
+        EXPECT_EQ(f.Label5->Top(), s(63));
         EXPECT_EQ(f.cPort->EffectiveFont().Height, s(11));
         EXPECT_EQ(f.Edit1->EffectiveFont().Height, s(9));
         EXPECT_EQ(f.Memo1->EffectiveFont().Height, s(9));

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "framework/Forms.h"
+#include "framework/native/NativeClock.h"
 #include "framework/native/NativeUi.h"
 #include "tests/native/support/form_fixture.h"
 
@@ -122,6 +126,95 @@ TEST_F(SettingsTest, UnwritableSettingsFileIsReportedAfterTheHostCalls) {
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_EQ(ShownMessages()[0].kind, ShownMessage::Error);
     EXPECT_EQ(ShownMessages()[0].text, "Unable to write to " + SettingsPath() + ".");
+}
+
+// The session's end may end the process as soon as the system has been
+// answered: there every key is still tried, and no failure opens a box that
+// would hold the end up. A window's close shows the first failure and skips
+// the keys after it.
+TEST_F(SettingsTest, AtTheSessionsEndEveryKeyIsTriedAndNothingIsShown) {
+    const std::string unstorable = "48\n00";  // a value the file cannot hold
+    const struct {
+        const char* name;
+        bool sessionEnds;
+        std::function<void(unit1::TForm1&)> fault;
+        std::string saved;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"one key fails at the session's end",
+         true,
+         [&](auto& f) { f.cBaud->SetText(unstorable); },
+         "[System]\r\nLeft=100\r\nTop=100\r\nCom Port=1\r\nStale Seconds=10\r\n",
+         {}},
+        {"one key fails on a close",
+         false,
+         [&](auto& f) { f.cBaud->SetText(unstorable); },
+         "[System]\r\nLeft=100\r\nTop=100\r\n",
+         {"Unable to write to " + SettingsPath() + "."}},
+        {"no key can be written at the session's end",
+         true,
+         [this](auto&) { std::filesystem::create_directory(SettingsPath()); },
+         "",
+         {}},
+        {"the handler fails after the keys at the session's end",
+         true,
+         [](auto& f) {
+             f.OnDestroy = [destroy = f.OnDestroy](vcl::TObject* sender) {
+                 destroy(sender);
+                 throw vcl::Exception("Late failure");
+             };
+         },
+         "[System]\r\nLeft=100\r\nTop=100\r\nBaud Rate=4800\r\nCom Port=1\r\nStale Seconds=10\r\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(SettingsPath());
+        ShownMessages().clear();
+        host.calls.clear();
+        auto& f = CreateForm();
+        c.fault(f);
+        if (c.sessionEnds) {
+            vcl::Application->EndSession();
+            EXPECT_TRUE(vcl::Application->Terminated());
+            vcl::Application->ClearTerminated();
+        }
+        DestroyForm();
+        EXPECT_EQ(host.calls, kShutDownCalls);
+        if (!std::filesystem::is_directory(SettingsPath())) {
+            EXPECT_EQ(ReadSettings(), c.saved);
+        }
+        std::vector<std::string> boxes;
+        for (const auto& box : ShownMessages()) boxes.push_back(box.text);
+        EXPECT_EQ(boxes, c.boxes);
+        std::filesystem::remove(SettingsPath());
+    }
+}
+
+// The session ends while a timer's error box is open: the shut-down runs
+// inside the box's modal loop, writes every key and shows nothing, and the
+// timer's failures meanwhile open no box on top of the open one.
+TEST_F(SettingsTest, TheSessionEndsInsideATimersErrorBox) {
+    using namespace std::chrono_literals;
+    auto& f = CreateForm();
+    f.StaleTimer->OnTimer = [](vcl::TObject*) { throw vcl::Exception("Tick failed"); };
+    int ended = 0;
+    vcl::native::SetModalLoopHook([&] {
+        if (ended++) return;
+        vcl::Application->EndSession();
+        vcl::native::AdvanceTime(3000ms);
+    });
+    vcl::native::AdvanceTime(1000ms);
+    vcl::native::SetModalLoopHook(nullptr);
+    EXPECT_TRUE(vcl::Application->Terminated());
+    vcl::Application->ClearTerminated();
+    EXPECT_EQ(host.calls, kShutDownCalls);
+    EXPECT_EQ(ReadSettings(),
+              "[System]\r\nLeft=100\r\nTop=100\r\nBaud Rate=4800\r\nCom Port=1\r\nStale Seconds=10\r\n");
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].text, "Tick failed.");
+    DestroyForm();
+    EXPECT_EQ(host.calls, kShutDownCalls) << "the shut-down ran once";
 }
 
 TEST_F(SettingsTest, ExecutableInADriveRoot) {

@@ -56,15 +56,63 @@ TEST(StaleDepthTest, TheMarkIsBuiltOnTheFreshTitleAndOnlyDuringARun) {
 
     // Stopped: the title is left as it stands, however long.
     EXPECT_EQ(stale.Tick(false, 50000, *marked), std::nullopt);
-    // A new run counts from its first tick, still naming the last depth.
-    EXPECT_EQ(stale.Tick(true, 60000, *marked), std::nullopt);
-    EXPECT_EQ(stale.Tick(true, 70000, *marked), fresh + " (no data for 10 s)");
+    // A new run still counts from the depth's arrival, still naming it.
+    EXPECT_EQ(stale.Tick(true, 60000, *marked), fresh + " (no data for 60 s)");
 
     // A fresh depth ends the mark; the next one is built on the new title.
     stale.DepthShown(71000);
     const std::string next = "Bathyra 2.01 - Depth = 5.00 m";
     EXPECT_EQ(stale.Tick(true, 80999, next), std::nullopt);
     EXPECT_EQ(stale.Tick(true, 81000, next), next + " (no data for 10 s)");
+}
+
+// Stop takes the shallow alarm's mark out of a title that also carries the
+// stale mark; the next run's mark must not bring it back.
+TEST(StaleDepthTest, TheMarkFollowsWhatElseChangedInTheTitle) {
+    const std::string depth = "Bathyra 2.01 - Depth = 1.50 m";
+    StaleDepth stale;
+    stale.DepthShown(0);
+    const auto marked = stale.Tick(true, 10000, depth + " - SHALLOW");
+    ASSERT_EQ(marked, depth + " - SHALLOW (no data for 10 s)");
+    const std::string afterStop = depth + " (no data for 10 s)";
+    EXPECT_EQ(stale.Tick(false, 20000, afterStop), std::nullopt);
+    EXPECT_EQ(stale.Tick(true, 30000, afterStop), depth + " (no data for 30 s)");
+}
+
+// Stop, a pause, and Start on a silent line: the depth the title still holds
+// is as old as its arrival, not as the new run.
+TEST(StaleDepthTest, ADepthAgesFromItsArrivalAcrossStopAndStart) {
+    const std::string bare = "Bathyra 2.01";
+    const std::string fresh = bare + " - Depth = 4.50 m";
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> depthAt;  // none: no depth this session
+        std::uint64_t stopAt, startAt;
+        std::optional<std::string> firstTick, tenSecondsOn;
+    } cases[] = {
+        {"an hour's pause", 0, 5000, 3600000, fresh + " (no data for 3600 s)", fresh + " (no data for 3610 s)"},
+        {"stopped when marked", 0, 12000, 30000, fresh + " (no data for 30 s)", fresh + " (no data for 40 s)"},
+        {"a short pause", 0, 2000, 7000, std::nullopt, fresh + " (no data for 17 s)"},
+        {"at the threshold", 0, 1000, 10000, fresh + " (no data for 10 s)", fresh + " (no data for 20 s)"},
+        {"no depth yet", std::nullopt, 5000, 3600000, std::nullopt, bare + " (no data for 10 s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StaleDepth stale;
+        std::string title = c.depthAt ? fresh : bare;
+        const auto tick = [&](bool running, std::uint64_t now) {
+            auto shown = stale.Tick(running, now, title);
+            if (shown) title = *shown;
+            return shown;
+        };
+        if (c.depthAt) stale.DepthShown(*c.depthAt);
+        for (std::uint64_t now = 1000; now <= c.stopAt; now += 1000) tick(true, now);
+        tick(false, c.stopAt + 500);
+        tick(false, c.startAt - 500);
+        EXPECT_EQ(tick(true, c.startAt), c.firstTick);
+        for (std::uint64_t now = c.startAt + 1000; now < c.startAt + 10000; now += 1000) tick(true, now);
+        EXPECT_EQ(tick(true, c.startAt + 10000), c.tenSecondsOn);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // metrics chosen so that any two of them mixed up give a different answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -163,20 +164,87 @@ TEST(WinRollGeometry, ArrowOutlines) {
         ArrowOutline expected;
     };
     const std::vector<Case> cases = {
-        {"up filled", true, true, 0, false, {true, {{{6, 5}, {9, 2}, {12, 5}}}, {}}},
-        {"down filled", false, true, 0, false, {true, {{{6, 7}, {9, 10}, {12, 7}}}, {}}},
-        {"up hollow", true, false, 0, false, {false, {{{6, 5}, {9, 2}, {13, 6}}}, {{{7, 5}, {9, 3}, {12, 6}}}}},
-        {"down hollow", false, false, 0, false, {false, {{{6, 7}, {9, 10}, {13, 6}}}, {{{7, 7}, {9, 9}, {12, 6}}}}},
-        {"up filled pressed", true, true, 0, true, {true, {{{7, 6}, {10, 3}, {13, 6}}}, {}}},
-        {"white copy as pressed", true, true, 1, false, {true, {{{7, 6}, {10, 3}, {13, 6}}}, {}}},
+        {"up filled", true, true, 0, false, {true, {{{{6, 5}, {9, 2}, {12, 5}}}}}},
+        {"down filled", false, true, 0, false, {true, {{{{6, 7}, {9, 10}, {12, 7}}}}}},
+        {"up hollow", true, false, 0, false, {false, {{{{6, 5}, {9, 2}, {13, 6}}}, {{{7, 5}, {9, 3}, {12, 6}}}}}},
+        {"down hollow", false, false, 0, false, {false, {{{{6, 7}, {9, 10}, {13, 6}}}, {{{7, 7}, {9, 9}, {12, 6}}}}}},
+        {"up filled pressed", true, true, 0, true, {true, {{{{7, 6}, {10, 3}, {13, 6}}}}}},
+        {"white copy as pressed", true, true, 1, false, {true, {{{{7, 6}, {10, 3}, {13, 6}}}}}},
         {"white copy of a pressed hollow up",
          true,
          false,
          1,
          true,
-         {false, {{{8, 7}, {11, 4}, {15, 8}}}, {{{9, 7}, {11, 5}, {14, 8}}}}},
+         {false, {{{{8, 7}, {11, 4}, {15, 8}}}, {{{9, 7}, {11, 5}, {14, 8}}}}}},
     };
     for (const auto& c : cases) EXPECT_EQ(ArrowOf(c.up, c.filled, c.offset, c.pressed, local), c.expected) << c.name;
+}
+
+// The glyph grows with the caption buttons as their metrics grow with the
+// display's density (the roll button is SM_CXSIZE + 3 by SM_CYSIZE - 4), so
+// that it keeps the share of them it has at 96 dpi; at 96 dpi it is the
+// design itself. Wide caption buttons (Windows 10's 36 x 22 at 96 dpi) grow
+// it by their height only. Unrolled: the up arrow filled, the down arrow
+// hollow.
+TEST(WinRollGeometry, GlyphInProportionToTheButton) {
+    using Line = std::array<TPoint, 3>;
+    struct Case {
+        const char* name;
+        int cxSize, cySize;
+        Line upFilled;
+        std::vector<Line> downHollow;
+    };
+    const std::vector<Case> cases = {
+        {"96 dpi", 18, 18, {{{6, 5}, {9, 2}, {12, 5}}}, {{{{6, 7}, {9, 10}, {13, 6}}}, {{{7, 7}, {9, 9}, {12, 6}}}}},
+        {"120 dpi",
+         23,
+         23,
+         {{{8, 6}, {12, 2}, {16, 6}}},
+         {{{{8, 9}, {12, 13}, {17, 8}}}, {{{9, 9}, {12, 12}, {16, 8}}}, {{{10, 9}, {12, 11}, {15, 8}}}}},
+        {"144 dpi",
+         27,
+         27,
+         {{{9, 8}, {14, 3}, {19, 8}}},
+         {{{{9, 11}, {14, 16}, {20, 10}}}, {{{10, 11}, {14, 15}, {19, 10}}}, {{{11, 11}, {14, 14}, {18, 10}}}}},
+        {"192 dpi",
+         36,
+         36,
+         {{{12, 12}, {18, 6}, {24, 12}}},
+         {{{{12, 16}, {18, 22}, {25, 15}}},
+          {{{13, 16}, {18, 21}, {24, 15}}},
+          {{{14, 16}, {18, 20}, {23, 15}}},
+          {{{15, 16}, {18, 19}, {22, 15}}}}},
+        {"Windows 10 at 96 dpi",
+         36,
+         22,
+         {{{14, 7}, {18, 3}, {22, 7}}},
+         {{{{14, 9}, {18, 13}, {23, 8}}}, {{{15, 9}, {18, 12}, {22, 8}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptionMetrics m;
+        m.CxSize = c.cxSize;
+        m.CySize = c.cySize;
+        const RollerRect b = winroll::CalcButtonRect(TBorderStyle::bsSizeable, {S, Mi, Ma}, m);
+        const RollerRect local{0, 0, b.Width(), b.Height()};
+        const ArrowOutline up = ArrowOf(true, true, 0, false, local);
+        const ArrowOutline down = ArrowOf(false, false, 0, false, local);
+        EXPECT_EQ(up, (ArrowOutline{true, {c.upFilled}}));
+        EXPECT_EQ(down, (ArrowOutline{false, c.downHollow}));
+
+        // The glyph's extent against the caption button's smaller side:
+        // within a pixel of the share it has at 96 dpi (7 and 9 of 18), and
+        // inside the button.
+        const int width = up.lines[0][2].X - up.lines[0][0].X + 1;
+        const int height = down.lines[0][1].Y - up.lines[0][1].Y + 1;
+        const int side = std::min(c.cxSize, c.cySize);
+        EXPECT_NEAR(width, 7.0 * side / 18, 1.0);
+        EXPECT_NEAR(height, 9.0 * side / 18, 1.0);
+        EXPECT_GE(up.lines[0][1].Y, 1);
+        EXPECT_LT(down.lines[0][1].Y, local.Height() - 2);
+        // A pressed glyph moves one pixel at every scale.
+        EXPECT_EQ(ArrowOf(true, true, 0, true, local).lines[0][1], (TPoint{c.upFilled[1].X + 1, c.upFilled[1].Y + 1}));
+    }
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ def test_archive_holds_the_program_and_its_readme(first):
         check(all(i.date_time == (1980, 1, 1, 0, 0, 0) for i in infos), "entries carry real dates")
         readme = zf.read("README.txt").decode("ascii")
     check("\n" not in readme.replace("\r\n", ""), "README.txt has line ends other than CR LF")
-    for needed in ("kelapi.dll", "Bathyra.ini", "VirtualStore", "Com Port", "Baud Rate", "2.01"):
+    for needed in ("kelapi.dll", "Bathyra.ini", "VirtualStore", "Com Port", "Baud Rate", "2.01", "Extract All",
+                   "Run anyway", "Documents", "below the sounder's transducer", "-777.00 m", "4800"):
         check(needed in readme, f"README.txt does not mention {needed}")
 
 

@@ -22,9 +22,12 @@ LAYOUT_96 = {
     "bStart": (136, 5, 75, 25), "bStop": (220, 5, 75, 25),
     # Added since: the status line in the page control's tab row, past the tabs.
     "LineStatus": (172, 4, 244, 14),
+    # The shallow alarm's and the unit's rows, below the port and the baud rate.
+    "Label7": (39, 88, 65, 13), "cAlarm": (108, 84, 51, 21), "Label8": (165, 88, 198, 13),
+    "Label9": (80, 113, 24, 13), "cUnits": (108, 109, 51, 21), "Label10": (165, 113, 149, 13),
 }
 # Places that scale exactly; the rest follow alignment, anchors or their text.
-FIXED = ("cPort", "cBaud", "bStart", "bStop")
+FIXED = ("cPort", "cBaud", "cAlarm", "cUnits", "bStart", "bStop")
 LABELS = ("Label1", "Label2", "Label5", "Label6")
 # Font and character height at 96 dots per inch of the controls with text.
 FONTS = {"Edit1": ("Arial", 9), "Memo1": ("Microsoft Sans Serif", 9)}
@@ -112,6 +115,8 @@ def test_layout_at_96_dpi_is_unchanged(case):
     check_text_fits(case, found, 96)
     shot = case.screenshot("96dpi", rect)
     check(image_mean(shot) > 0.25, f"the window looks undrawn in {shot}")
+    case.probe("select-tab", FORM, IDS["PageControl1"], 1)
+    case.screenshot("96dpi-config", rect)
     close(case, program)
 
 
@@ -147,8 +152,16 @@ def test_layout_at_144_dpi_is_scaled_and_unclipped(case):
     found = controls(case)
     for name in FIXED:
         check_equal(found[name][0], tuple(muldiv(v, dpi) for v in LAYOUT_96[name]), f"{name} at {dpi} dpi")
-    for name in (*LABELS, "Edit1"):
+    for name in ("Label1", "Label2", "Edit1"):
         check_equal(found[name][0][:2], tuple(muldiv(v, dpi) for v in LAYOUT_96[name][:2]), f"{name}'s position")
+    # The Config labels keep the gap to their edits that they have at 96 dpi,
+    # scaled, however wide the scaled font makes their texts.
+    for name, edit in (("Label6", "cPort"), ("Label5", "cBaud")):
+        left, top, width, _ = found[name][0]
+        check_equal((top, left + width), (muldiv(LAYOUT_96[name][1], dpi),
+                                          muldiv(LAYOUT_96[name][0] + LAYOUT_96[name][2], dpi)),
+                    f"{name}'s top and right edge")
+        check_equal(found[edit][0][0] - (left + width), muldiv(4, dpi), f"gap between {name} and {edit}")
     # The wrapped description may grow in height to its text, never shrink.
     label3 = tuple(muldiv(v, dpi) for v in LAYOUT_96["Label3"])
     check(found["Label3"][0][:3] == label3[:3] and found["Label3"][0][3] >= label3[3],

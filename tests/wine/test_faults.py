@@ -9,8 +9,8 @@ import shutil
 import time
 
 from harness import check, check_equal, control_ids, poll, wine_test
-from test_road import (FORM, HOST, START_CALLS, STOP_CALLS, calls, launch, press, sent_depths, sounding, wait_calls,
-                       wait_depths_settled)
+from test_road import (FORM, HOST, PORT_SHARED, START_CALLS, STOP_CALLS, calls, configure, launch, press, sent_depths,
+                       sounding, wait_calls, wait_depths_settled)
 
 IDS = control_ids()
 
@@ -42,8 +42,8 @@ def test_a_pulled_cable_leaves_the_program_working(case):
 
     press(case, "bStart")
     box = case.message_box()
-    check_equal(box.texts, ["Error opening com port\nThe port is in use by another program (system error 5)."],
-                "Start while the adapter is gone")
+    check_equal(box.texts, ["Error opening com port\nCOM1: the port is in use by another program (system error 5).\n"
+                            f"{PORT_SHARED}"], "Start while the adapter is gone")
 
     # Plugged in again: a new terminal behind the same COM port.
     line = case.serial_line(1)
@@ -191,3 +191,104 @@ def test_a_replaced_adapter_brings_the_depths_back_without_a_click(case):
     check_equal(responds(case), "Bathyra 2.01 - Depth = 7.62 m", "title after the adapter is back")
     check_equal([c.name for c in case.host_calls()[before:]], ["kelSetDepth"], "host calls meanwhile")
     check_equal(case.count_windows("#32770"), 0, "message boxes")
+
+
+WM_POWERBROADCAST = 0x218
+PBT_APMRESUMEAUTOMATIC = 0x12
+
+
+def cut_off_then(case, line, brk):
+    """A depth, then a sentence cut off in the middle by `brk`; returns the
+    line that carries the sentences after the break."""
+    line.write(b"$SDDPT,1.5,0.0\r\n")
+    poll(lambda: sent_depths(case)[-1:] == [1.5], 10, "a depth before the break")
+    line.write(b"$SDDBT,20.0,f,6.10")
+    time.sleep(1)  # read into the line being assembled
+    return brk()
+
+
+@wine_test(timeout=120)
+def test_a_sentence_cut_off_by_a_pull_is_never_joined_to_the_next(case):
+    launch(case)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+
+    def pull():
+        line.unplug()
+        case.port_to_directory(1)
+        time.sleep(1)
+        back = case.serial_line(1)  # plugged in again: a new terminal behind COM1
+        back.wait_ready(15)
+        return back
+
+    line = cut_off_then(case, line, pull)
+    line.write(b"$SDDPT,4.5,0.0\r\n")
+    poll(lambda: sent_depths(case)[-1:] == [4.5], 10, "the first depth after the return")
+    wait_depths_settled(case)
+    check_equal(sent_depths(case), [1.5, 4.5], "depths sent")
+    check_equal(responds(case), "Bathyra 2.01 - Depth = 4.50 m", "title after the return")
+    check_equal(case.count_windows("#32770"), 0, "message boxes")
+
+
+@wine_test(timeout=120)
+def test_a_wake_from_sleep_reopens_the_port_and_cuts_off_the_sentence_it_interrupted(case):
+    launch(case)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+    before = len(case.host_calls())
+
+    def wake():
+        case.probe("send", FORM, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0)
+        line.wait_ready()
+        return line
+
+    cut_off_then(case, line, wake)
+    line.write(b"$SDDPT,4.5,0.0\r\n")
+    poll(lambda: sent_depths(case)[-1:] == [4.5], 10, "the first depth after the wake")
+    wait_depths_settled(case)
+    check_equal(sent_depths(case), [1.5, 4.5], "depths sent")
+    check_equal([c.name for c in case.host_calls()[before:]], ["kelSetDepth"] * 2, "host calls: the depths only")
+    check_equal(responds(case), "Bathyra 2.01 - Depth = 4.50 m", "title after the wake")
+    check_equal(case.count_windows("#32770"), 0, "message boxes")
+
+
+@wine_test(timeout=120)
+def test_a_depth_from_before_stop_is_marked_at_once_in_a_new_run(case):
+    # Stop, and Start again 12 s later on a line that stays silent: the depth
+    # in the title is older than the default threshold of 10 s from the new
+    # run's first tick on, not ten seconds into the run.
+    launch(case)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+    line.write(b"$SDDPT,4.5,0.0\r\n")
+    poll(lambda: sent_depths(case)[-1:] == [4.5], 10, "a depth before Stop")
+    before = len(calls(case))
+    press(case, "bStop")
+    wait_calls(case, before + 3, "Stop's calls")
+    time.sleep(12)
+    check_equal(responds(case), "Bathyra 2.01 - Depth = 4.50 m", "title while stopped")
+
+    press(case, "bStart")
+    poll(lambda: STALE_TITLE.fullmatch(responds(case) or ""), 2, "the stale mark within 2 s of Start")
+    case.screenshot("old-depth-marked", case.rect(FORM))
+    seconds = int(re.search(r"for (\d+) s", responds(case)).group(1))
+    check(seconds >= 12, f"the mark counts from the depth's arrival: {responds(case)!r}")
+    check_equal(case.count_windows("#32770"), 0, "message boxes")
+
+
+@wine_test(timeout=90)
+def test_the_open_failure_box_names_the_port_that_was_tried(case):
+    # Any text but 1 to 6 means port 1: the box shows the user the mismatch.
+    launch(case)
+    case.port_to_directory(1)
+    case.port_to_directory(4)
+    for typed, port in (("COM4", "COM1"), ("8", "COM1"), ("4", "COM4")):
+        configure(case, typed, "4800")
+        press(case, "bStart")
+        box = case.message_box()
+        check_equal(box.texts, [f"Error opening com port\n{port}: the port is in use by another program "
+                                f"(system error 5).\n{PORT_SHARED}"], f"box after typing {typed!r}")
+        press(case, "bStop")

@@ -160,12 +160,19 @@ def test_layout_follows_resized_window(case):
     close(case, program)
 
 
+def copy_advice(case, source):
+    """The closing sentence of each host library box: what to copy, from where to where."""
+    return (f"Copy kelapi.dll from {source} into the folder that Bathyra.exe is in:\n\n"
+            f"{case.windows_path(case.folder)}\n\nThen start Bathyra.exe again.")
+
+
 @wine_test()
 def test_missing_host_library_is_reported_and_ends_the_program(case):
     case.install(kelapi=False)
     program = case.start("Bathyra.exe")
     box = case.message_box(press=False)
-    check("kelapi.dll" in box.text.lower(), f"the box does not name kelapi.dll: {box.text!r}")
+    check_equal(box.text, "The program can't start because kelapi.dll was not found.\n\n"
+                + copy_advice(case, "Kelmap's installation folder"), "box text")
     check_equal(box.icon, "error", "error box icon")
     check_equal(case.count_windows(FORM), 0, "main windows created")
     case.message_box()
@@ -180,11 +187,31 @@ def test_host_library_without_an_operation_is_reported(case):
     shutil.copy2(case.build.need(case.build.kelapi_without_setdepth), case.folder / "kelapi.dll")
     program = case.start("Bathyra.exe")
     box = case.message_box()
-    check("kelSetDepth" in box.text, f"the box does not name the missing operation: {box.text!r}")
+    library = case.windows_path(case.folder / "kelapi.dll")
+    check_equal(box.text, "The procedure entry point kelSetDepth could not be located in the dynamic link library "
+                f"{library}.\n\nThis kelapi.dll is older than the program needs: Kelmap 3.95.3 or later is needed. "
+                + copy_advice(case, "the installation folder of that Kelmap"), "box text")
     check_equal(box.icon, "error", "error box icon")
     check(program.wait(20) != 0, "the program reported success without its host library")
     check_equal(case.count_windows(FORM), 0, "main windows created")
     check(not (case.folder / "Bathyra.ini").exists(), "settings written although the program never started")
+
+
+@wine_test()
+def test_host_library_that_cannot_be_loaded_is_reported(case):
+    # A file by that name that is no library (a failed download, a page
+    # saved from a DLL site) is refused by the loader.
+    case.install(kelapi=False)
+    (case.folder / "kelapi.dll").write_bytes(b"<html>kelapi.dll download</html>\n" * 40)
+    program = case.start("Bathyra.exe")
+    box = case.message_box()
+    library = case.windows_path(case.folder / "kelapi.dll")
+    check_equal(box.text, f"The program can't start because {library} could not be loaded (error 193).\n\n"
+                "The program needs the kelapi.dll of Kelmap 3.95.3 or later. "
+                + copy_advice(case, "the installation folder of that Kelmap"), "box text")
+    check_equal(box.icon, "error", "error box icon")
+    check(program.wait(20) != 0, "the program reported success without its host library")
+    check_equal(case.count_windows(FORM), 0, "main windows created")
 
 
 @wine_test()

@@ -26,6 +26,9 @@ def recorded():
     return [(s, None if d == "-" else float(d)) for s, d in zip(lines, depths)]
 
 
+PORT_SHARED = "A port cannot be shared: the usual cause is a chart or navigation program reading it."
+
+
 def launch(case, host=True):
     case.install(kelhost=host)
     if host:
@@ -206,8 +209,8 @@ def test_a_port_without_a_device_is_reported(case):
     configure(case, "2", "9600")
     press(case, "bStart")
     box = case.message_box()
-    check_equal(box.texts, ["Error opening com port\nThe port is in use by another program (system error 5)."],
-                "message")
+    check_equal(box.texts, ["Error opening com port\nCOM2: the port is in use by another program (system error 5).\n"
+                            f"{PORT_SHARED}"], "message")
     check_equal(calls(case), START_CALLS, "the host's depth function is switched on")
     check(case.control_text(FORM, IDS["Label1"]).startswith("API Version "), "labels updated")
     press(case, "bStop")

@@ -116,6 +116,37 @@ def check_glyph(case, caption, rect, label, up_filled):
     return shot
 
 
+def glyph_extent(image, button):
+    """(columns, rows) that the black glyph spans inside the button's face,
+    its two-pixel edges left out, in a screenshot of the window."""
+    left, top, right, bottom = button
+    inner = (left + 2, top + 2, right - 2, bottom - 2)
+    done = subprocess.run(["convert", str(image), "-crop",
+                           f"{inner[2] - inner[0]}x{inner[3] - inner[1]}+{inner[0]}+{inner[1]}", "+repage",
+                           "-depth", "8", "txt:-"], capture_output=True, check=True, timeout=30)
+    black = [tuple(map(int, m.groups())) for m in
+             re.finditer(r"^(\d+),(\d+):.*#000000", done.stdout.decode(), re.MULTILINE)]
+    check(black, f"no glyph in the button of {image}")
+    xs, ys = [x for x, _ in black], [y for _, y in black]
+    return max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
+def check_glyph_in_proportion(case, caption, rect, shot, label):
+    """At 96 dpi the glyph spans 7 columns and 9 rows beside 18-pixel caption
+    buttons; on a denser screen it keeps that share of the grown buttons
+    (of their smaller side)."""
+    m = metrics(case)
+    button = caption.button_on_screen(rect)
+    button = (button[0] - rect[0], button[1] - rect[1], button[2] - rect[0], button[3] - rect[1])
+    columns, rows = glyph_extent(shot, button)
+    side = min(m["SM_CXSIZE"], m["SM_CYSIZE"])
+    want = (7 * side / 18, 9 * side / 18)
+    check(abs(columns - want[0]) <= 1.5 and abs(rows - want[1]) <= 1.5,
+          f"{label}: the glyph spans {columns} x {rows} in a {button[2] - button[0]} x {button[3] - button[1]} "
+          f"button beside {m['SM_CXSIZE']} x {m['SM_CYSIZE']} caption buttons; {want[0]:.1f} x {want[1]:.1f} "
+          f"keeps its share ({shot})")
+
+
 @wine_test(timeout=120)
 def test_click_rolls_up_and_down(case):
     program, caption, rect = start(case)
@@ -140,11 +171,13 @@ def test_roll_at_144_dpi_follows_the_larger_caption(case):
     program, caption, rect = start(case)
     check_equal(metrics(case)["SM_CYSIZE"], 27, "caption button height at 144 dpi")
     check_equal(width_of(rect), 642, "window width at 144 dpi")
-    check_glyph(case, caption, rect, "unrolled-144dpi", up_filled=True)
+    shot = check_glyph(case, caption, rect, "unrolled-144dpi", up_filled=True)
+    check_glyph_in_proportion(case, caption, rect, shot, "unrolled")
     click(case, *caption.button_centre(rect))
     wait_region(case, strip_region(case, caption, width_of(rect)), "after the first click")
     xdotool(case, "mousemove", "--sync", rect[0] + 40, rect[1] + 10)
-    check_glyph(case, caption, rect, "rolled-144dpi", up_filled=False)
+    shot = check_glyph(case, caption, rect, "rolled-144dpi", up_filled=False)
+    check_glyph_in_proportion(case, caption, rect, shot, "rolled")
     click(case, *caption.button_centre(rect))
     wait_region(case, "none", "after the second click")
     check_equal(case.info(FORM)["rect"], rect, "window rectangle after rolling down")
@@ -155,7 +188,8 @@ def test_roll_at_144_dpi_follows_the_larger_caption(case):
 def test_button_face_shows_the_way_of_the_next_roll(case):
     program, caption, rect = start(case)
     # Unrolled: the up arrow filled, the down arrow hollow; rolled: the reverse.
-    check_glyph(case, caption, rect, "unrolled", up_filled=True)
+    shot = check_glyph(case, caption, rect, "unrolled", up_filled=True)
+    check_glyph_in_proportion(case, caption, rect, shot, "unrolled at 96 dpi")
     click(case, *caption.button_centre(rect))
     wait_region(case, strip_region(case, caption, width_of(rect)), "after the click")
     # The pointer stays off the glyph for the picture.

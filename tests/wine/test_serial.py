@@ -38,8 +38,9 @@ def test_port_that_cannot_be_opened_is_reported_with_its_reason(case):
     # COM4 is mapped to a directory, which opens as a port that another
     # program holds; COM20 is mapped to nothing at all.
     case.port_to_directory(4)
-    for port, reason in ((4, "The port is in use by another program (system error 5)."),
-                         (20, "There is no such port on this computer (system error 2).")):
+    for port, reason in ((4, "COM4: the port is in use by another program (system error 5).\n"
+                             "A port cannot be shared: the usual cause is a chart or navigation program reading it."),
+                         (20, "COM20: there is no such port on this computer (system error 2).")):
         program = case.start("commprobe.exe", port, 1, 2000)
         box = case.message_box()
         check_equal(box.texts, [f"Error opening com port\n{reason}"], f"box for COM{port}")

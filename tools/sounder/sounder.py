@@ -229,19 +229,17 @@ def speed_of(code: int) -> int | None:
     return None
 
 
-def garble(data: bytes, sender_baud: int, reader_baud: int, rng: random.Random, alphabet: bytes = b"") -> bytes:
+def garble(data: bytes, sender_baud: int, reader_baud: int, rng: random.Random) -> bytes:
     """What a UART at reader_baud makes of data sent at sender_baud: a reader
     that samples more slowly catches a byte for every sender_baud/reader_baud
     sent (at least one), a faster one a byte (a framing error) for every byte.
     Never a start character, so nothing in it passes for a sentence; a line
     end may come by chance, as on a real line."""
     count = len(data) if reader_baud >= sender_baud else max(1, len(data) * reader_baud // sender_baud)
-    return bytes(rng.choice(alphabet or GARBAGE) for _ in range(count))
+    return bytes(rng.choice(GARBAGE) for _ in range(count))
 
 
 GARBAGE = bytes(b for b in range(256) if b not in b"$!")
-# Seven-bit garbage only: for measurements that must not meet the high bytes.
-GARBAGE_7BIT = bytes(b for b in range(128) if b not in b"$!")
 
 
 # ---- the pseudo-terminal ----------------------------------------------------------------
@@ -292,7 +290,7 @@ class Sounder:
     survives the reader closing it; it starts in raw mode, so no echo comes
     back and CR LF pass unchanged."""
 
-    def __init__(self, baud: int = 4800, sounder_baud: int | None = None, garbage: bytes = b""):
+    def __init__(self, baud: int = 4800, sounder_baud: int | None = None):
         """baud: the terminal's speed to begin with. sounder_baud: the rate
         the simulated sounder talks at; None delivers every byte whatever
         the reader's speed."""
@@ -310,7 +308,6 @@ class Sounder:
         self.sounder_baud = sounder_baud
         self.garbled = 0  # bytes sent while the reader's speed was wrong
         self._rng = random.Random(sounder_baud)
-        self._garbage = garbage
 
     def __enter__(self):
         return self
@@ -334,7 +331,7 @@ class Sounder:
             reader = self.reader_speed()
             if reader != self.sounder_baud:
                 self.garbled += len(data)
-                data = garble(data, self.sounder_baud, reader or 0, self._rng, self._garbage)
+                data = garble(data, self.sounder_baud, reader or 0, self._rng)
         try:
             write_all(self.master, data, timeout)
         except TimeoutError as e:

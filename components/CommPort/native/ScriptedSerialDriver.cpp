@@ -87,6 +87,7 @@ void ScriptedSerialDriver::Reset() {
     completeLater_ = false;
     writeLimit_ = UINT32_MAX;
     maskKeepsWait_ = false;
+    cancelIgnored_ = false;
 }
 
 ScriptedSerialDriver::Line& ScriptedSerialDriver::LineOf(int port) {
@@ -348,6 +349,11 @@ void ScriptedSerialDriver::SetMaskKeepsWait(bool keeps) {
     maskKeepsWait_ = keeps;
 }
 
+void ScriptedSerialDriver::SetCancelIgnored(bool ignored) {
+    std::lock_guard lock(mutex_);
+    cancelIgnored_ = ignored;
+}
+
 void ScriptedSerialDriver::SetCallLog(bool enabled) {
     std::lock_guard lock(mutex_);
     logging_ = enabled;
@@ -579,6 +585,9 @@ bool ScriptedSerialDriver::CancelIoEx(Handle port, Overlapped* overlapped) {
     std::lock_guard lock(mutex_);
     Line* line = Find(port, Call::CancelIoEx);
     if (!line || Fails(Call::CancelIoEx)) return false;
+    const bool pending =
+        (line->wait && line->wait->overlapped == overlapped) || (line->read && line->read->overlapped == overlapped);
+    if (cancelIgnored_ && pending) return true;
     if (line->wait && line->wait->overlapped == overlapped) {
         CompleteWait(*line, 0, ERROR_OPERATION_ABORTED);
         ++line->state.cancelledWaits;

@@ -118,6 +118,9 @@ public:
     // SetCommMask succeeds but leaves a pending wait pending, as the drivers
     // of some USB adapters do.
     void SetMaskKeepsWait(bool keeps);
+    // CancelIoEx reports success and leaves the operation pending, as a
+    // driver that ignores cancellation does; only CloseHandle ends it.
+    void SetCancelIgnored(bool ignored);
     void SetCallLog(bool enabled);  // on after Reset
 
     LineState State(int port);
@@ -207,6 +210,7 @@ private:
     bool completeLater_ = false;
     std::uint32_t writeLimit_ = UINT32_MAX;
     bool maskKeepsWait_ = false;
+    bool cancelIgnored_ = false;
     Handle nextHandle_ = 0x100;
 };
 

@@ -41,14 +41,13 @@ void DrawArrow(HDC mem, const ArrowOutline& arrow, Ink ink) {
     // Declared after the pen: selected back out before it is deleted.
     SelectedObject usePen(mem, pen);
     SelectedObject useBrush(mem, brush);
-    auto first = Points(arrow.first);
-    if (arrow.filled) {
-        Polygon(mem, first.data(), 3);
-        return;
+    for (const auto& line : arrow.lines) {
+        auto points = Points(line);
+        if (arrow.filled)
+            Polygon(mem, points.data(), 3);
+        else
+            Polyline(mem, points.data(), 3);
     }
-    auto second = Points(arrow.second);
-    Polyline(mem, first.data(), 3);
-    Polyline(mem, second.data(), 3);
 }
 
 }  // namespace

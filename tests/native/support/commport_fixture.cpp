@@ -45,6 +45,11 @@ void CommPortTestAccess::QueueReceived(TCustomCommPort& port, std::string_view b
 
 std::uint32_t CommPortTestAccess::ReceiveCount(TCustomCommPort& port) { return port.receiveCount_.load(); }
 
+std::uint32_t CommPortTestAccess::ReceiveCountAfterReadPass(TCustomCommPort& port) {
+    std::lock_guard lock(port.receiveLock_);
+    return port.receiveCount_.load();
+}
+
 CommPortTest::CommPortTest() : driver(serial::scripted::ScriptedSerialDriver::Instance()) {
     vcl::SetMainThread();
     driver.Reset();

@@ -35,6 +35,9 @@ struct CommPortTestAccess {
     static std::uint32_t TransmitCount(TCustomCommPort& port);
     static void QueueReceived(TCustomCommPort& port, std::string_view bytes);
     static std::uint32_t ReceiveCount(TCustomCommPort& port);
+    // The same, under the receive lock: a read pass in flight, which has
+    // emptied the driver's queue but not yet added to the count, is waited for.
+    static std::uint32_t ReceiveCountAfterReadPass(TCustomCommPort& port);
 };
 }  // namespace commport
 

@@ -7,9 +7,12 @@
 // what a line cost. When the loop is idle, as it is between the sentences of
 // a sounder, a change shows at once.
 //
+// The delay is kept by a framework timer, so that what a display lets escape
+// on its tick is shown as any timer's error is, one box at a time.
+//
 // Thread contract: main thread only.
 
-namespace vcl::win32 {
+namespace vcl {
 
 class DeferredDisplay {
 public:
@@ -26,7 +29,9 @@ inline constexpr unsigned kMaxDelayMs = 20;
 void ShowLater(DeferredDisplay& display);
 // Before `display` goes: it is not shown any more.
 void Forget(DeferredDisplay& display);
-// Shows every display waiting; the message loop calls it when idle.
+// Shows every display waiting; the message loop calls it when idle. A
+// display that fails does not keep the others from showing; the first
+// failure is thrown once all have been tried.
 void ShowPendingDisplays();
 
-}  // namespace vcl::win32
+}  // namespace vcl
