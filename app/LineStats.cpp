@@ -151,8 +151,14 @@ Shape Scanner::Finish() const {
     }
 }
 
+namespace {
+// Bytes other than line ends and cut-off lines; a line cut off after the
+// silence began takes back bytes counted before, hence signed.
+std::int64_t Evidence(const Counts& c) { return std::int64_t(c.bytes - c.lineEnds - c.cutOff); }
+}  // namespace
+
 Cause LikelyCause(const Counts& before, const Counts& now) {
-    if (now.bytes - now.lineEnds == before.bytes - before.lineEnds) return Cause::NothingArrives;
+    if (Evidence(now) <= Evidence(before)) return Cause::NothingArrives;
     if (now.Readable() == before.Readable()) return Cause::Unreadable;
     if (now.depthSentences == before.depthSentences) return Cause::NoDepthSentence;
     return Cause::None;

@@ -67,6 +67,9 @@ struct Counts {
     // Of the bytes, CR and LF: the LF after a depth sentence's CR arrives
     // once its depth has gone, and says nothing about a silence after it.
     std::uint64_t lineEnds = 0;
+    // Of the bytes, those of a line cut off by a break in the input (a pull,
+    // a reopen): the start of a sentence, no sign of a wrong rate.
+    std::uint64_t cutOff = 0;
 
     std::uint64_t Readable() const { return sentences - badChecksums; }
 };

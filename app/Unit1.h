@@ -4,6 +4,7 @@
 // Thread contract: everything here runs on the main thread; the form's
 // handlers may be entered again from ProcessLine's message dispatch.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/BaudHunt.h"
@@ -88,15 +89,13 @@ public:
     // Whether ProcessLine may decode the line that line assembly has just
     // ended: not while the rate is hunted, nor, when checksums are checked,
     // with a wrong one.
-    bool Decodable(const std::string& line) const {
-        return !Hunt.Hunting() && !(VerifyChecksums && refusedLength_ == line.size());
-    }
-    void DepthSent() {
-        ++LineCounts.depthsSent;
-        sinceDepth_ = {};
-    }
+    bool Decodable() const { return !refused_; }
+    void DepthSent() { ++LineCounts.depthsSent; }
+    // The stale timer's tick: a silence's counts start at the first tick
+    // after its last depth, so that a depth's road to the host copies none.
+    void NoteSilenceStart();
     // The likeliest reason why no depth has come since the last one.
-    linestats::Cause SilenceCause() const { return linestats::LikelyCause({}, sinceDepth_); }
+    linestats::Cause SilenceCause() const { return linestats::LikelyCause(atSilenceStart_, LineCounts); }
     void HuntTimerTimer(vcl::TObject* Sender);
     void ShowLineStatus(std::uint64_t now);
     linestats::Counts LineCounts;  // since Start
@@ -139,11 +138,11 @@ public:
 private:
     void LineEnded();
 
-    static constexpr std::size_t kNoLine = ~std::size_t(0);
     std::uint64_t statusShownAt_ = 0;
     linestats::Scanner scanner_;
-    std::size_t refusedLength_ = kNoLine;  // the line just ended has a wrong checksum: its length
-    linestats::Counts sinceDepth_;         // since the last depth sent (bytes without line ends)
+    bool refused_ = false;                            // the line just ended is not to be decoded
+    linestats::Counts atSilenceStart_;                // LineCounts at the first tick after the last depth
+    std::optional<std::uint64_t> silenceAfterDepth_;  // that depth's arrival
 };
 
 extern TForm1* Form1;

@@ -1,8 +1,6 @@
 // What arrives on the line: counts for the status line, the cause named in
 // the stale mark, the optional checksum check, and the hunt for the baud
 // rate when the Config page says "Auto".
-#include <algorithm>
-
 #include "app/ControlIds.h"
 #include "app/Unit1.h"
 #include "framework/Timer.h"
@@ -49,7 +47,8 @@ void TForm1::LoadLineWatchSettings() { VerifyChecksums = IniReadString("System",
 
 void TForm1::LineWatchStart() {
     LineCounts = {};
-    sinceDepth_ = {};
+    atSilenceStart_ = {};
+    silenceAfterDepth_ = Staleness.DepthAt();
     if (baudhunt::IsAuto(cBaud->Text()))
         CommPort1->SetBaudRate(BaudRateOf(Hunt.Begin(vcl::TickCount())));
     else
@@ -65,21 +64,26 @@ void TForm1::LineByte(std::uint8_t byte) {
         LineEnded();
         return;
     }
-    ++sinceDepth_.bytes;
     // Whatever emptied the line meanwhile (Start, a new rate, a break in
     // the input), the scanner starts with it.
     if (RxLine.empty()) scanner_.Reset();
     scanner_.Feed(byte);
 }
 
+void TForm1::NoteSilenceStart() {
+    if (Staleness.DepthAt() == silenceAfterDepth_) return;
+    silenceAfterDepth_ = Staleness.DepthAt();
+    atSilenceStart_ = LineCounts;
+}
+
 void TForm1::LineCutOff() {
-    sinceDepth_.bytes -= std::min<std::uint64_t>(sinceDepth_.bytes, RxLine.size());
+    LineCounts.cutOff += RxLine.size();
     scanner_.Reset();
 }
 
 // Counted here, as line assembly hands every non-blank line to ProcessLine.
 void TForm1::LineEnded() {
-    refusedLength_ = kNoLine;
+    refused_ = Hunt.Hunting();
     if (!scanner_.NonBlank() || scanner_.Length() != RxLine.size()) {
         scanner_.Reset();
         return;
@@ -91,9 +95,7 @@ void TForm1::LineEnded() {
     LineCounts.sentences += shape.wellFormed;
     LineCounts.badChecksums += bad;
     LineCounts.depthSentences += depthLine;
-    sinceDepth_.sentences += shape.Readable();
-    sinceDepth_.depthSentences += depthLine;
-    if (bad) refusedLength_ = RxLine.size();
+    refused_ |= VerifyChecksums && bad;
     if (Hunt.Active()) Hunt.Line(shape.Readable());
     scanner_.Reset();
 }

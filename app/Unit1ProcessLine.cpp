@@ -22,7 +22,7 @@ void TForm1::ProcessLine(const std::string& line) {
     if (Processing) return;
     const vcl::ScopedFlag processing(Processing);
 
-    const depth::SentenceKind kind = Decodable(line) ? depth::ClassifySentence(line) : depth::SentenceKind::None;
+    const depth::SentenceKind kind = Decodable() ? depth::ClassifySentence(line) : depth::SentenceKind::None;
     if (kind != depth::SentenceKind::None) {
         Edit1->SetText(line);
         const double metres = kind == depth::SentenceKind::DBT ? depth::DecodeDbt(line) : depth::DecodeDpt(line);

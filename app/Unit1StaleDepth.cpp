@@ -45,6 +45,7 @@ std::optional<std::string> StaleDepth::Tick(bool running, std::uint64_t now, std
 }
 
 void TForm1::StaleTimerTimer(vcl::TObject*) {
+    NoteSilenceStart();
     if (auto title = Staleness.Tick(CommPort1->Connected(), vcl::TickCount(), Caption()))
         SetCaption(linestats::WithCause(std::move(*title), SilenceCause()));
 }

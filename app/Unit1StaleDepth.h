@@ -31,6 +31,7 @@ public:
 
     // The title has just shown a fresh depth (milliseconds of TickCount).
     void DepthShown(std::uint64_t now);
+    std::optional<std::uint64_t> DepthAt() const { return depthAt_; }
     // About once a second, with whether a run is on and the title as it
     // stands: the title to show, or nothing to leave it as it is. Outside a
     // run the title is left alone. A run whose title holds a depth counts

@@ -87,6 +87,8 @@ TEST(LineStatsTest, TheCauseOfASilenceComesFromWhatArrivedDuringIt) {
         {"nothing at all", before, Cause::NothingArrives},
         {"the line feed after the last depth's CR", {101, 5, 5, 1, 3, 3, 11}, Cause::NothingArrives},
         {"a byte", {101, 5, 5, 1, 3, 3, 10}, Cause::Unreadable},
+        {"a sentence's start, cut off by a pull", {120, 5, 5, 1, 3, 3, 10, 20}, Cause::NothingArrives},
+        {"one begun before the silence, cut off in it", {100, 5, 5, 1, 3, 3, 10, 12}, Cause::NothingArrives},
         {"bytes without a line", {900, 5, 5, 1, 3, 3, 10}, Cause::Unreadable},
         {"lines that are no sentence", {900, 50, 5, 1, 3, 3, 100}, Cause::Unreadable},
         {"sentences whose checksums are all wrong", {900, 50, 45, 41, 3, 3, 100}, Cause::Unreadable},
