@@ -105,6 +105,7 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     Edit1 = MakeEdit(this, Panel3, "Edit1", idEdit1, {9, 34, 395, 20}, 0, "");
     Edit1->SetAnchors({.Left = true, .Top = true, .Right = true, .Bottom = false});
     Edit1->SetFont({"Arial", 9});
+    Edit1->Origin = vcl::TextOrigin::Received;
     Edit1->TextHint = "The last depth sentence received shows here.";
     Label1 = MakeLabel(this, Panel3, "Label1", idLabel1, 13, 63, "       ");
     Label2 = MakeLabel(this, Panel3, "Label2", idLabel2, 203, 63, "       ");
@@ -134,6 +135,7 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     TabSheet3->SetText("Raw Data");
     Memo1 = Make<vcl::TMemo>(this, TabSheet3, "Memo1", idMemo1);
     Memo1->SetAlign(vcl::TAlign::alClient);
+    Memo1->Origin = vcl::TextOrigin::Received;
     Memo1->ReadOnly = true;
     Memo1->WordWrap = false;
     Memo1->ScrollBars = vcl::TScrollStyle::ssBoth;

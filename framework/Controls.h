@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/Classes.h"
+#include "framework/ShownText.h"
 
 namespace vcl {
 
@@ -86,6 +87,9 @@ public:
     const std::optional<TFontDesc>& OwnFont() const { return font_; }
     void SetFont(TFontDesc font) { font_ = std::move(font); }
     TFontDesc EffectiveFont() const;
+
+    // Where the text comes from, and so how its window shows it.
+    TextOrigin Origin = TextOrigin::Program;
 
     // Text of an edit, caption of a label, button, page or form.
     const std::string& Text() const { return text_; }

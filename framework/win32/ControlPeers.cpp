@@ -86,7 +86,9 @@ public:
     MemoPeer(TMemo& memo, HWND window) : WindowPeer(memo, window), memo_(memo) {
         // Without this the edit stops taking text at 30,000 characters.
         SendMessageA(window, EM_SETLIMITTEXT, 0, 0);
-        SetWindowTextA(window, ShownLines(0, memo.LineCount(), [&memo](int i) { return memo.Line(i); }).c_str());
+        SetWindowTextA(window, ShownLines(
+                                   0, memo.LineCount(), [&memo](int i) { return memo.Line(i); }, memo.Origin)
+                                   .c_str());
         shown_ = memo.LineCount();
     }
 
@@ -101,7 +103,8 @@ public:
         ShowLater(*this);
     }
     void Show() override {
-        const std::string text = ShownLines(shown_, memo_.LineCount(), [this](int i) { return memo_.Line(i); });
+        const std::string text = ShownLines(
+            shown_, memo_.LineCount(), [this](int i) { return memo_.Line(i); }, memo_.Origin);
         if (std::exchange(cleared_, false)) {
             SetWindowTextA(Handle(), text.c_str());
         } else if (!text.empty()) {

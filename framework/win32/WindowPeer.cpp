@@ -33,7 +33,7 @@ void WindowPeer::TextChanged() { ShowLater(*this); }
 
 void WindowPeer::Show() {
     const ScopedFlag showing(showingText_);
-    SetWindowTextA(Handle(), ShownText(control_.Text()).c_str());
+    SetWindowTextA(Handle(), ShownText(control_.Text(), control_.Origin).c_str());
 }
 
 void WindowPeer::BoundsChanged() {
@@ -49,9 +49,10 @@ HWND CreateControlWindow(TControl& control, HWND parent, const char* windowClass
     if (control.Visible()) style |= WS_VISIBLE;
     if (control.TabStop()) style |= WS_TABSTOP;
     const TRect& r = control.Bounds();
-    HWND window = CreateWindowExA(
-        exStyle, windowClass, ShownText(control.Text()).c_str(), style, r.Left, r.Top, r.Width, r.Height, parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.ControlId())), GetModuleHandleA(nullptr), nullptr);
+    HWND window =
+        CreateWindowExA(exStyle, windowClass, ShownText(control.Text(), control.Origin).c_str(), style, r.Left, r.Top,
+                        r.Width, r.Height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.ControlId())),
+                        GetModuleHandleA(nullptr), nullptr);
     if (!window) throw Exception("Error creating window");
     if (font) SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return window;

@@ -79,4 +79,23 @@ TEST(ControlText, TextForAWindowKeepsEverythingAfterANul) {
     }
 }
 
+// Received text: a character for every byte, the same on every system, and
+// none that a shaping engine may take for an accent without its letter.
+TEST(ControlText, ReceivedTextShowsEveryByteAsOnePrintableAsciiCharacter) {
+    using vcl::TextOrigin;
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+    const std::string shown = vcl::ShownText(every, TextOrigin::Received);
+    ASSERT_EQ(shown.size(), every.size());
+    for (int b = 0; b < 256; ++b) {
+        const bool printable = b >= 0x20 && b <= 0x7E;
+        EXPECT_EQ(shown[std::size_t(b)], printable ? char(b) : vcl::kNulStandIn) << "byte " << b;
+    }
+    EXPECT_EQ(vcl::ShownLines(
+                  0, 2, [](int i) { return i == 0 ? std::string_view("\x88\x98$SD") : std::string_view("\t\xe9"); },
+                  TextOrigin::Received),
+              "??$SD\r\n??")
+        << "the line breaks between lines stay";
+}
+
 }  // namespace

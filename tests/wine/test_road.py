@@ -282,3 +282,33 @@ def test_a_nul_byte_neither_cuts_nor_drops_the_raw_data_log(case):
     poll(lambda: sent_depths(case)[-1:] == [3.5], 20, "the depths after the line with the NUL")
     shown = [l for l in case.control_text(FORM, IDS["Memo1"]).split("\r\n") if l]
     check_equal(shown, [l.decode("ascii").replace("\0", "?") for l in lines], "Raw Data log")
+
+
+def shown_received(line: bytes) -> str:
+    """A received line as its window shows it: printable ASCII as it is, any
+    other byte as "?"."""
+    return "".join(chr(b) if 0x20 <= b <= 0x7E else "?" for b in line)
+
+
+@wine_test(timeout=180)
+def test_any_byte_shows_in_the_raw_data_log_and_the_last_sentence_as_one_character(case):
+    # Lines opening with Windows-1252's spacing accents (0x88, 0x98) in
+    # volume crash Wine's text shaping when they reach a window as they are;
+    # every other byte value comes too, and a depth sentence holding some.
+    launch(case)
+    line = case.serial_line(1)
+    press(case, "bStart")
+    line.wait_ready()
+    rng = random.Random(5)
+    accents = [bytes([(0x88, 0x98)[i % 2]]) + bytes(rng.choice(b"\x88\x98AB") for _ in range(80)) for i in range(500)]
+    every = bytes(b for b in range(256) if b not in b"\r\n")
+    depth_line = b"$SDDPT,3.5,0.0,\x88\x98\xe9\x01"
+    lines = accents + [every, depth_line]
+    data = b"".join(l + b"\r\n" for l in lines)
+    for at in range(0, len(data), 2000):
+        line.write(data[at:at + 2000])
+        time.sleep(0.05)
+    poll(lambda: sent_depths(case)[-1:] == [3.5], 60, "the depth after the lines of accents")
+    poll(lambda: case.control_text(FORM, IDS["Edit1"]) == shown_received(depth_line), 10, "the last depth sentence")
+    shown = [l for l in case.control_text(FORM, IDS["Memo1"]).split("\r\n") if l]
+    check_equal(shown, [shown_received(l) for l in lines], "Raw Data log")
