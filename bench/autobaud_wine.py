@@ -86,9 +86,6 @@ def main():
     parser.add_argument("--build", required=True, help="cross build folder")
     parser.add_argument("--runs", type=int, default=5, help="runs per rate (5)")
     parser.add_argument("--rate", type=float, default=10, help="sentences a second (10)")
-    parser.add_argument("--seven-bit", action="store_true",
-                        help="garbage at a wrong rate without bytes above 127 (see the README: high bytes "
-                             "in received lines can crash Bathyra under Wine)")
     args = parser.parse_args()
     build = harness.find_build_dir(args.build)
     harness.enter_for(build)
@@ -99,8 +96,7 @@ def main():
         try:
             for baud in sounder.BAUD_RATES:
                 rig.line.close()
-                rig.line = sounder.Sounder(4800, sounder_baud=baud,
-                                           garbage=sounder.GARBAGE_7BIT if args.seven_bit else b"")
+                rig.line = sounder.Sounder(4800, sounder_baud=baud)
                 session.wine.point_port(road.PORT, rig.line.path)
                 results[baud] = []
                 for run in range(args.runs):
