@@ -185,6 +185,30 @@ std::string WithCause(std::string title, Cause cause) {
     return title;
 }
 
+std::string ShortCount(std::uint64_t n) {
+    if (n < 10000) return std::to_string(n);
+    // Three figures and a prefix: a run left on for days keeps the line as
+    // short as its first hour's.
+    static constexpr const char* kPrefixes[] = {"k", "M", "G", "T", "P", "E"};
+    std::size_t prefix = 0;
+    std::uint64_t unit = 1000;
+    while (n / unit >= 1000 && prefix + 1 < std::size(kPrefixes)) {
+        unit *= 1000;
+        ++prefix;
+    }
+    const std::uint64_t whole = n / unit;
+    std::string text = std::to_string(whole);
+    if (whole < 100) {
+        // One more figure, or two below ten, cut rather than rounded so that
+        // it never shows more than arrived.
+        const std::uint64_t tenths = whole < 10 ? (n % unit) / (unit / 100) : (n % unit) / (unit / 10);
+        text += '.';
+        if (whole < 10 && tenths < 10) text += '0';
+        text += std::to_string(tenths);
+    }
+    return text + kPrefixes[prefix];
+}
+
 std::string StatusText(const Counts& c, std::uint32_t rate, bool hunting, bool found) {
     std::string text;
     // Short enough for the tab row at the window's first size.
@@ -194,9 +218,9 @@ std::string StatusText(const Counts& c, std::uint32_t rate, bool hunting, bool f
         text = "Auto " + std::to_string(rate);
     else
         text = std::to_string(rate);
-    text += ": " + std::to_string(c.bytes) + " B, " + std::to_string(c.lines) + " ln, " + std::to_string(c.sentences) +
-            " NMEA, " + std::to_string(c.badChecksums) + " bad, " + std::to_string(c.depthSentences) + " DBT/DPT, " +
-            std::to_string(c.depthsSent) + " sent";
+    text += ": " + ShortCount(c.bytes) + " B, " + ShortCount(c.lines) + " ln, " + ShortCount(c.sentences) + " NMEA, " +
+            ShortCount(c.badChecksums) + " bad, " + ShortCount(c.depthSentences) + " DBT/DPT, " +
+            ShortCount(c.depthsSent) + " sent";
     return text;
 }
 

@@ -93,5 +93,8 @@ std::string WithCause(std::string title, Cause cause);
 // checksum is wrong; "sent": depths sent). `hunting` marks a rate being
 // tried, `found` one the hunt settled on.
 std::string StatusText(const Counts& counts, std::uint32_t rate, bool hunting, bool found);
+// A count as the status line shows it: exact below 10,000, else three
+// figures and k, M, G...
+std::string ShortCount(std::uint64_t n);
 
 }  // namespace linestats

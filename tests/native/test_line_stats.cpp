@@ -114,11 +114,38 @@ TEST(LineStatsTest, TheCauseGoesInsideTheStaleMarksBrackets) {
 }
 
 TEST(LineStatsTest, TheStatusLineNamesTheRateAndEveryCount) {
-    const Counts c{12345, 30, 28, 1, 20, 19, 60};
-    const std::string counts = ": 12345 B, 30 ln, 28 NMEA, 1 bad, 20 DBT/DPT, 19 sent";
+    const Counts c{2710, 30, 28, 1, 20, 19, 60};
+    const std::string counts = ": 2710 B, 30 ln, 28 NMEA, 1 bad, 20 DBT/DPT, 19 sent";
     EXPECT_EQ(linestats::StatusText(c, 4800, false, false), "4800" + counts);
     EXPECT_EQ(linestats::StatusText(c, 9600, true, false), "Auto, trying 9600" + counts);
     EXPECT_EQ(linestats::StatusText(c, 38400, false, true), "Auto 38400" + counts);
+
+    // Three days at 4800 baud: as short as the first hour.
+    const Counts days{124416000, 2764800, 2764800, 0, 2764800, 2764799, 5529600};
+    EXPECT_EQ(linestats::StatusText(days, 4800, false, false),
+              "4800: 124M B, 2.76M ln, 2.76M NMEA, 0 bad, 2.76M DBT/DPT, 2.76M sent");
+}
+
+TEST(LineStatsTest, ALargeCountShowsThreeFiguresCutNeverRoundedUp) {
+    const struct {
+        std::uint64_t n;
+        const char* shown;
+    } cases[] = {
+        {0, "0"},
+        {9999, "9999"},
+        {10000, "10.0k"},
+        {10999, "10.9k"},
+        {99999, "99.9k"},
+        {100000, "100k"},
+        {999999, "999k"},
+        {1000000, "1.00M"},
+        {1009999, "1.00M"},
+        {1010000, "1.01M"},
+        {12345678, "12.3M"},
+        {999999999, "999M"},
+        {UINT64_MAX, "18.4E"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(linestats::ShortCount(c.n), c.shown) << c.n;
 }
 
 }  // namespace
