@@ -27,35 +27,6 @@ struct Shape {
 // One pass over the line; hex digits of either case are accepted.
 Shape Inspect(std::string_view line);
 
-// The same judgement made byte by byte as line assembly takes the bytes, so
-// that a line's verdict is ready when its line end comes and the line's
-// road to the host gains nothing but a few counts.
-class Scanner {
-public:
-    void Reset() { *this = Scanner(); }
-    void Feed(std::uint8_t byte);
-    // The verdict on the bytes fed since the last Reset.
-    Shape Finish() const;
-    std::size_t Length() const { return length_; }
-    // A byte other than a blank came (IsBlank's sense).
-    bool NonBlank() const { return nonBlank_; }
-    // The line's first six bytes, where its sentence type stands.
-    std::string_view Head() const { return {head_, length_ < sizeof head_ ? length_ : sizeof head_}; }
-
-private:
-    enum class State : std::uint8_t { Start, Tag, Address, Fields, Hex1, Hex2, Done, Bad };
-    State state_ = State::Start;
-    std::uint8_t sum_ = 0;
-    std::uint8_t high_ = 0;
-    std::uint8_t address_ = 0;  // characters of the address
-    bool proprietary_ = false;  // the address begins with "P"
-    bool checksumRight_ = false;
-    std::size_t sentence_ = 0;  // characters from the start character on
-    std::size_t length_ = 0;    // every byte fed
-    bool nonBlank_ = false;
-    char head_[6] = {};
-};
-
 // Since Start; Start resets them.
 struct Counts {
     std::uint64_t bytes = 0;           // taken from the port

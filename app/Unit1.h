@@ -49,6 +49,9 @@ public:
     // Takes the received bytes one at a time and hands every completed,
     // non-blank line to ProcessLine.
     void CommPort1DataAvail(vcl::TObject* Sender, std::int32_t Count);
+    // One byte taken from the port: counted, judged, and added to RxLine or
+    // ending it.
+    void AssembleByte(std::uint8_t byte);
     void bStartClick(vcl::TObject* Sender);
     void bStopClick(vcl::TObject* Sender);
     void FormCreate(vcl::TObject* Sender);
@@ -73,8 +76,9 @@ public:
     StaleDepth Staleness;
 
     // What arrives, the baud hunt and the checksum check (Unit1LineWatch.cpp).
-    // Line assembly judges and counts each line byte by byte (LineByte), so
-    // that a line's road to the host gains two flag tests and a count.
+    // Line assembly counts each byte and judges each whole line before
+    // ProcessLine, so that a line's road to the host gains a flag test and
+    // a count.
     vcl::TLabel* LineStatus;  // the counts and the rate in use
     vcl::TTimer* HuntTimer;   // a few times a second: the hunt and the status line
     void CreateLineWatch();
@@ -82,7 +86,9 @@ public:
     // Start, before Open: the counts start again; with "Auto" the hunt sets its first rate.
     void LineWatchStart();
     // Line assembly took a byte from the port; RxLine does not hold it yet.
-    void LineByte(std::uint8_t byte);
+    void LineByte(std::uint8_t byte, bool lineEnd);
+    // Line assembly ended a non-blank line, about to go to ProcessLine.
+    void JudgeLine(const std::string& line);
     // A break in the input cuts off the line in RxLine: its bytes were a
     // sentence's start, no sign of a wrong baud rate.
     void LineCutOff();
@@ -136,10 +142,7 @@ public:
     void FormUserInput(vcl::TObject* Sender);
 
 private:
-    void LineEnded();
-
     std::uint64_t statusShownAt_ = 0;
-    linestats::Scanner scanner_;
     bool refused_ = false;                            // the line just ended is not to be decoded
     linestats::Counts atSilenceStart_;                // LineCounts at the first tick after the last depth
     std::optional<std::uint64_t> silenceAfterDepth_;  // that depth's arrival

@@ -24,14 +24,22 @@ void TForm1::CommPort1DataAvail(vcl::TObject*, std::int32_t Count) {
         if (vcl::Application->Terminated()) return;
         const std::int16_t byte = CommPort1->ReadChar();
         if (byte < 0) return;
-        LineByte(static_cast<std::uint8_t>(byte));
-        if (byte == 13 || byte == 10) {
-            if (!textutil::IsBlank(RxLine)) ProcessLine(RxLine);
-            RxLine.clear();
-        } else {
-            if (RxLine.size() >= kMaxRxLine) RxLine.clear();
-            RxLine.push_back(static_cast<char>(byte));
+        AssembleByte(static_cast<std::uint8_t>(byte));
+    }
+}
+
+void TForm1::AssembleByte(std::uint8_t byte) {
+    const bool lineEnd = byte == 13 || byte == 10;
+    LineByte(byte, lineEnd);
+    if (lineEnd) {
+        if (!textutil::IsBlank(RxLine)) {
+            JudgeLine(RxLine);
+            ProcessLine(RxLine);
         }
+        RxLine.clear();
+    } else {
+        if (RxLine.size() >= kMaxRxLine) RxLine.clear();
+        RxLine.push_back(static_cast<char>(byte));
     }
 }
 

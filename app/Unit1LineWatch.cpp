@@ -56,18 +56,10 @@ void TForm1::LineWatchStart() {
     ShowLineStatus(vcl::TickCount());
 }
 
-void TForm1::LineByte(std::uint8_t byte) {
+void TForm1::LineByte(std::uint8_t byte, bool lineEnd) {
     ++LineCounts.bytes;
+    LineCounts.lineEnds += lineEnd;
     if (Hunt.Active()) Hunt.Byte(byte, vcl::TickCount());
-    if (byte == 13 || byte == 10) {
-        ++LineCounts.lineEnds;
-        LineEnded();
-        return;
-    }
-    // Whatever emptied the line meanwhile (Start, a new rate, a break in
-    // the input), the scanner starts with it.
-    if (RxLine.empty()) scanner_.Reset();
-    scanner_.Feed(byte);
 }
 
 void TForm1::NoteSilenceStart() {
@@ -76,28 +68,20 @@ void TForm1::NoteSilenceStart() {
     atSilenceStart_ = LineCounts;
 }
 
-void TForm1::LineCutOff() {
-    LineCounts.cutOff += RxLine.size();
-    scanner_.Reset();
-}
+void TForm1::LineCutOff() { LineCounts.cutOff += RxLine.size(); }
 
-// Counted here, as line assembly hands every non-blank line to ProcessLine.
-void TForm1::LineEnded() {
-    refused_ = Hunt.Hunting();
-    if (!scanner_.NonBlank() || scanner_.Length() != RxLine.size()) {
-        scanner_.Reset();
-        return;
-    }
-    const linestats::Shape shape = scanner_.Finish();
-    const bool depthLine = depth::ClassifySentence(scanner_.Head()) != depth::SentenceKind::None;
+// Judged once the line is whole: one tight pass over it costs less than a
+// judgement carried along byte by byte.
+void TForm1::JudgeLine(const std::string& line) {
+    const linestats::Shape shape = linestats::Inspect(line);
+    const bool depthLine = depth::ClassifySentence(line) != depth::SentenceKind::None;
     const bool bad = shape.checksum == linestats::Checksum::Bad;
     ++LineCounts.lines;
     LineCounts.sentences += shape.wellFormed;
     LineCounts.badChecksums += bad;
     LineCounts.depthSentences += depthLine;
-    refused_ |= VerifyChecksums && bad;
+    refused_ = Hunt.Hunting() || (VerifyChecksums && bad);
     if (Hunt.Active()) Hunt.Line(shape.Readable());
-    scanner_.Reset();
 }
 
 void TForm1::HuntTimerTimer(vcl::TObject*) {

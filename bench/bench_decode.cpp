@@ -6,7 +6,9 @@
 //
 // decode: line to depth alone. processline: the whole of the main form's
 // ProcessLine (log, edit line, title, message dispatch) without windows, with
-// a host link that only adds up the depths.
+// a host link that only adds up the depths. assembly: each line's bytes and
+// its CR LF through line assembly as the port hands them over (counted and
+// judged byte by byte), and so through ProcessLine.
 //
 // A repeat of 0 reads the file and decodes nothing: the start-up cost that
 // callgrind.sh subtracts.
@@ -67,7 +69,9 @@ std::int32_t KELAPI_CALL AddDepth(double metres) {
     return 0;
 }
 
-RunResult RunProcessLine(const Lines& lines, long repeat) {
+// The form as a run has it, with the host link adding up the depths.
+template <class Feed>
+RunResult RunForm(const Lines& lines, long repeat, Feed feed) {
     vcl::Application->Initialize();
     hostlink::Kel.kelSetDepth = AddDepth;
     unit1::TForm1 form(nullptr);
@@ -78,17 +82,31 @@ RunResult RunProcessLine(const Lines& lines, long repeat) {
     const char* alarm = std::getenv("BENCH_SHALLOW_ALARM");
     form.Alarm.SetThreshold(alarm ? std::atof(alarm) : 0.3);
     RunResult r;
-    std::string line;
     for (long i = 0; i < repeat; ++i) {
         for (std::string_view view : lines) {
             ++r.lines;
-            line.assign(view);  // the line as line assembly hands it over
-            form.ProcessLine(line);
+            feed(form, view);
         }
     }
     r.sent = sentCount;
     r.depthSum = sentSum;
     return r;
+}
+
+RunResult RunProcessLine(const Lines& lines, long repeat) {
+    std::string line;
+    return RunForm(lines, repeat, [&line](unit1::TForm1& form, std::string_view view) {
+        line.assign(view);  // the line as line assembly hands it over
+        form.ProcessLine(line);
+    });
+}
+
+RunResult RunAssembly(const Lines& lines, long repeat) {
+    return RunForm(lines, repeat, [](unit1::TForm1& form, std::string_view view) {
+        for (const char c : view) form.AssembleByte(static_cast<std::uint8_t>(c));
+        form.AssembleByte('\r');
+        form.AssembleByte('\n');
+    });
 }
 
 struct Mode {
@@ -99,6 +117,7 @@ struct Mode {
 constexpr Mode kModes[] = {
     {"decode", RunDecode},
     {"processline", RunProcessLine},
+    {"assembly", RunAssembly},
 };
 
 std::string DefaultFile() {

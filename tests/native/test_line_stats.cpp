@@ -6,14 +6,6 @@
 
 namespace {
 
-// The verdict that line assembly reaches byte by byte.
-linestats::Shape Scanned(std::string_view line) {
-    linestats::Scanner scanner;
-    for (char c : line) scanner.Feed(std::uint8_t(c));
-    EXPECT_EQ(scanner.Length(), line.size());
-    return scanner.Finish();
-}
-
 using linestats::Cause;
 using linestats::Checksum;
 using linestats::Counts;
@@ -61,9 +53,6 @@ TEST(LineStatsTest, SentenceShapeAndChecksum) {
         EXPECT_EQ(shape.wellFormed, c.wellFormed);
         EXPECT_EQ(shape.checksum, c.checksum);
         EXPECT_EQ(shape.Readable(), c.wellFormed && c.checksum != Checksum::Bad);
-        const linestats::Shape scanned = Scanned(c.line);
-        EXPECT_EQ(scanned.wellFormed, c.wellFormed) << "scanned";
-        EXPECT_EQ(scanned.checksum, c.checksum) << "scanned";
     }
 }
 
@@ -73,8 +62,6 @@ TEST(LineStatsTest, SentencesLongerThanTheStandardAreNotSentences) {
     EXPECT_TRUE(linestats::Inspect(body + "*00").wellFormed);
     EXPECT_TRUE(linestats::Inspect(body + "AAAA").wellFormed) << "82 characters";
     EXPECT_FALSE(linestats::Inspect(body + "AAAAA").wellFormed) << "83 characters";
-    EXPECT_TRUE(Scanned(body + "AAAA").wellFormed);
-    EXPECT_FALSE(Scanned(body + "AAAAA").wellFormed);
 }
 
 TEST(LineStatsTest, TheCauseOfASilenceComesFromWhatArrivedDuringIt) {
