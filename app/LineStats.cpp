@@ -130,7 +130,6 @@ std::string ShortCount(std::uint64_t n) {
 
 std::string StatusText(const Counts& c, std::uint32_t rate, bool hunting, bool found) {
     std::string text;
-    // Short enough for the tab row at the window's first size.
     if (hunting)
         text = "Auto, trying " + std::to_string(rate);
     else if (found)

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kVerifyChecksumsKey = "Verify Checksums";
 constexpr std::uint32_t kHuntInterval = 250;     // milliseconds
 constexpr std::uint64_t kStatusInterval = 1000;  // the status line changes at most this often
-constexpr int kStatusLeft = 172;                 // past the three tabs
+constexpr int kStatusHeight = 16;                // Arial 9's line and a pixel above and below
 
 commport::cpTBaudRate BaudRateOf(std::uint32_t rate) {
     for (int value = commport::br110; value <= commport::br115200; ++value) {
@@ -25,15 +25,16 @@ commport::cpTBaudRate BaudRateOf(std::uint32_t rate) {
 }  // namespace
 
 void TForm1::CreateLineWatch() {
-    // In the page control's tab row, right of the tabs: it moves nothing
-    // of the pages, and stays in view whichever page is shown.
+    // Under the log, the page's whole width: the counts of a run left on for
+    // days, and "Auto, trying 115200", still fit.
     LineStatus = new vcl::TLabel(this);
     LineStatus->SetName("LineStatus");
     LineStatus->SetControlId(idLineStatus);
-    LineStatus->SetParent(PageControl1);
+    LineStatus->SetParent(TabSheet3);
     LineStatus->AutoSize = false;
-    LineStatus->SetFont({"Arial", 9});  // as Edit1: the counts fit beside the tabs
-    LineStatus->SetBounds(kStatusLeft, 4, 416 - kStatusLeft, 14);
+    LineStatus->SetFont({"Arial", 9});  // as Edit1
+    LineStatus->SetBounds(0, 0, TabSheet3->Width(), kStatusHeight);
+    LineStatus->SetAlign(vcl::TAlign::alBottom);
     LineStatus->SetText("");
 
     HuntTimer = new vcl::TTimer(this);
@@ -97,10 +98,6 @@ void TForm1::HuntTimerTimer(vcl::TObject*) {
 
 void TForm1::ShowLineStatus(std::uint64_t now) {
     statusShownAt_ = now;
-    // The page control places its pages only: the line follows the width here.
-    const int width = PageControl1->Width() - LineStatus->Left() - (PageControl1->Width() > 0 ? 4 : 0);
-    if (width > 0 && width != LineStatus->Width())
-        LineStatus->SetBounds(LineStatus->Left(), LineStatus->Top(), width, LineStatus->Height());
     std::string text = linestats::StatusText(LineCounts, commport::BaudRateValue(CommPort1->BaudRate()), Hunt.Hunting(),
                                              Hunt.Settled());
     if (text != LineStatus->Text()) LineStatus->SetText(std::move(text));

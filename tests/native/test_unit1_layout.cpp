@@ -58,7 +58,8 @@ TEST_F(LayoutTest, PagesAndEditFollowTheWindow) {
     f.SetBounds(370, 293, 528, 361);  // 100 wider and taller
     EXPECT_EQ(f.PageControl1->Bounds(), (vcl::TRect{0, 0, 520, 300}));
     EXPECT_EQ(f.Panel1->Bounds(), (vcl::TRect{0, 300, 520, 34}));
-    EXPECT_EQ(f.Memo1->Bounds(), (vcl::TRect{0, 0, 512, 272}));
+    EXPECT_EQ(f.Memo1->Bounds(), (vcl::TRect{0, 0, 512, 256}));
+    EXPECT_EQ(f.LineStatus->Bounds(), (vcl::TRect{0, 256, 512, 16})) << "the status line under the log";
     EXPECT_EQ(f.Edit1->Bounds(), (vcl::TRect{9, 34, 495, 20}));
     EXPECT_EQ(f.cPort->Bounds(), (vcl::TRect{108, 34, 33, 21})) << "config edits keep their place";
     EXPECT_EQ(f.bStart->Bounds(), (vcl::TRect{136, 5, 75, 25}));

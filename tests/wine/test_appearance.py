@@ -16,12 +16,12 @@ OUTER_96 = (428, 261)
 LAYOUT_96 = {
     "PageControl1": (0, 0, 420, 200), "Panel1": (0, 200, 420, 34),
     "TabSheet1": (4, 22, 412, 174), "TabSheet2": (4, 22, 412, 174), "TabSheet3": (4, 22, 412, 174),
-    "Panel3": (0, 0, 412, 174), "Memo1": (0, 0, 412, 174), "Edit1": (9, 34, 395, 20),
+    "Panel3": (0, 0, 412, 174), "Memo1": (0, 0, 412, 158), "Edit1": (9, 34, 395, 20),
     "Label1": (13, 63, 21, 13), "Label2": (203, 63, 21, 13), "Label3": (43, 91, 316, 52),
     "Label5": (53, 63, 51, 13), "cBaud": (108, 59, 51, 21), "Label6": (61, 39, 43, 13), "cPort": (108, 34, 33, 21),
     "bStart": (136, 5, 75, 25), "bStop": (220, 5, 75, 25),
-    # Added since: the status line in the page control's tab row, past the tabs.
-    "LineStatus": (172, 4, 244, 14),
+    # Added since: the status line under the log, which gives up its height.
+    "LineStatus": (0, 158, 412, 16),
     # The shallow alarm's and the unit's rows, below the port and the baud rate.
     "Label7": (39, 88, 65, 13), "cAlarm": (108, 84, 51, 21), "Label8": (165, 88, 198, 13),
     "Label9": (80, 113, 24, 13), "cUnits": (108, 109, 51, 21), "Label10": (165, 113, 149, 13),

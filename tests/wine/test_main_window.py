@@ -50,8 +50,8 @@ def window_size(case):
 
 def check_filled(controls, client, tab_insets, when):
     """The aligned controls for a client area: page control above the bottom
-    strip, pages inside the page control's tab insets, Panel3 and Memo1 filling
-    their pages."""
+    strip, pages inside the page control's tab insets, Panel3 filling its page,
+    Memo1 its page above the status line along the page's bottom."""
     width, height = client
     pages = (0, 0, width, height - PANEL1_HEIGHT)
     check_equal(controls["PageControl1"], pages, f"PageControl1 {when}")
@@ -60,8 +60,11 @@ def check_filled(controls, client, tab_insets, when):
     page = (left, top, pages[2] - left - right, pages[3] - top - bottom)
     for sheet in ("TabSheet1", "TabSheet2", "TabSheet3"):
         check_equal(controls[sheet], page, f"{sheet} {when}")
-    for filler in ("Panel3", "Memo1"):
-        check_equal(controls[filler], (0, 0, page[2], page[3]), f"{filler} {when}")
+    check_equal(controls["Panel3"], (0, 0, page[2], page[3]), f"Panel3 {when}")
+    status = controls["LineStatus"][3]
+    check(0 < status < page[3] // 4, f"LineStatus {when}: {status} high")
+    check_equal(controls["LineStatus"], (0, page[3] - status, page[2], status), f"LineStatus {when}")
+    check_equal(controls["Memo1"], (0, 0, page[2], page[3] - status), f"Memo1 {when}")
 
 
 def check_shutdown_calls(case):
