@@ -19,7 +19,6 @@ import argparse
 import statistics
 import sys
 import termios
-import threading
 import time
 from pathlib import Path
 
@@ -46,18 +45,6 @@ def start_to_depth(case, skip):
 
 def one_run(rig, rate, sentences_per_second):
     """Seconds from Start (its kelDepthOn) to the first depth."""
-    stop = threading.Event()
-
-    def send():
-        n = 0
-        while not stop.is_set():
-            n += 1
-            try:
-                rig.line.write_line(sounder.dpt(1 + n / 100, decimals=2), timeout=2)
-            except Exception:
-                return
-            time.sleep(1 / sentences_per_second)
-
     before = depth_count(rig.case)
     skip = len(rig.case.host_calls())
     rig.case.probe("click", road.FORM, road.IDS["bStart"])
@@ -65,18 +52,14 @@ def one_run(rig, rate, sentences_per_second):
     # A UART keeps nothing from before its port was opened; the terminal does
     # (written at whatever speed the last run left): each run starts clean.
     termios.tcflush(rig.line.slave, termios.TCIFLUSH)
-    writer = threading.Thread(target=send, daemon=True)
-    writer.start()
-    try:
+    send = lambda n: rig.line.write_line(sounder.dpt(1 + n / 100, decimals=2), timeout=2)  # noqa: E731
+    with harness.sounding(send, 1 / sentences_per_second):
         clicked = time.monotonic()
         while depth_count(rig.case) == before:
             if time.monotonic() - clicked > 120 * harness.TIMEOUT_SCALE:
                 raise harness.TestFailure(f"no depth at {rate} baud within 120 s")
             time.sleep(0.02)
         took = start_to_depth(rig.case, skip)
-    finally:
-        stop.set()
-        writer.join(5)
     rig.press_stop()
     return took
 

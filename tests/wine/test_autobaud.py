@@ -3,10 +3,9 @@ set rate on COM1 (at any other line speed Bathyra gets what a UART at the
 wrong rate would see), Bathyra set to Auto or to a rate, and the title, the
 status line and the host's log read as a user would read them."""
 
-import contextlib
-import threading
 import time
 
+import harness
 from harness import TIMEOUT_SCALE, check, check_equal, control_ids, poll, sounder, wine_test
 
 FORM = "TForm1"
@@ -57,28 +56,9 @@ def status(case):
     return case.control_text(FORM, IDS["LineStatus"])
 
 
-@contextlib.contextmanager
 def sounding(line, sentence, period=0.1):
     """The sounder sends sentence(n), n = 1, 2, ..., every period seconds meanwhile."""
-    stop = threading.Event()
-
-    def send():
-        n = 0
-        while not stop.is_set():
-            n += 1
-            try:
-                line.line.write_line(sentence(n), timeout=2)
-            except Exception:
-                return  # the line was closed under it
-            time.sleep(period)
-
-    writer = threading.Thread(target=send, daemon=True)
-    writer.start()
-    try:
-        yield
-    finally:
-        stop.set()
-        writer.join(5)
+    return harness.sounding(lambda n: line.line.write_line(sentence(n), timeout=2), period)
 
 
 def numbered(n):

@@ -2,12 +2,11 @@
 sounder, Bathyra started and stopped with real mouse clicks, and every depth
 checked in the stand-in host library's log."""
 
-import contextlib
 import random
-import threading
 import time
 from pathlib import Path
 
+import harness
 from harness import check, check_equal, control_ids, poll, wine_test
 
 FORM = "TForm1"
@@ -92,28 +91,9 @@ def write_split(line, data, seed):
             time.sleep(rng.random() * 0.03)
 
 
-@contextlib.contextmanager
 def sounding(line, sentence):
     """A sounder sending sentence(n) for n = 1, 2, ... every 20 ms meanwhile."""
-    stop = threading.Event()
-
-    def send():
-        n = 0
-        while not stop.is_set():
-            n += 1
-            try:
-                line.write(sentence(n).encode(), timeout=1)
-            except Exception:
-                return  # the line was closed under it
-            time.sleep(0.02)
-
-    writer = threading.Thread(target=send, daemon=True)
-    writer.start()
-    try:
-        yield
-    finally:
-        stop.set()
-        writer.join(5)
+    return harness.sounding(lambda n: line.write(sentence(n).encode(), timeout=1), 0.02)
 
 
 @wine_test(timeout=180)

@@ -20,6 +20,7 @@ from .programs import HostCall, MessageBox, Program
 from .runner import TESTS, install_signal_exits, run_tests, wine_test
 from .serial_lines import SerialLine
 from .session import Session
+from .sounding import sounding
 from .wine import Wine
 
 __all__ = ["Build", "COM_PORTS", "Case", "Display", "emulator", "enter_for", "HarnessError", "HostCall", "MessageBox", "Program", "SCREEN",
