@@ -83,6 +83,11 @@ Cause LikelyCause(const Counts& before, const Counts& now) {
     return Cause::None;
 }
 
+bool PlainlyUnreadable(const Counts& before, const Counts& now) {
+    if (LikelyCause(before, now) != Cause::Unreadable) return false;
+    return now.lines > before.lines || Evidence(now) - Evidence(before) > std::int64_t(kMaxSentence);
+}
+
 std::string_view CauseText(Cause cause) {
     switch (cause) {
     case Cause::NothingArrives:

@@ -54,6 +54,10 @@ enum class Cause {
 
 // The likeliest cause of a silence from the counts at its start and now.
 Cause LikelyCause(const Counts& before, const Counts& now);
+// Unreadable, and plainly so: a line ended meanwhile that was no readable
+// sentence, or more bytes came than any sentence holds. A sentence under way
+// is neither.
+bool PlainlyUnreadable(const Counts& before, const Counts& now);
 // Brief enough for the title; the README explains each.
 std::string_view CauseText(Cause cause);
 // A stale mark "... (no data for N s)" with the cause put inside its

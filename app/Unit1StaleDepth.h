@@ -16,6 +16,10 @@
 namespace unit1 {
 
 inline constexpr int kDefaultStaleSeconds = 10;
+// A line that is plainly at a wrong baud rate gets the mark, which names that,
+// this soon, when the threshold is longer: no depth can come until the user
+// acts, and "Start" with a wrong rate is the commonest first-run mistake.
+inline constexpr int kUnreadableStaleSeconds = 3;
 // A day: beyond it the mark would never be seen in practice, and the
 // milliseconds stay far from any overflow.
 inline constexpr int kMaxStaleSeconds = 86400;
@@ -37,7 +41,9 @@ public:
     // run the title is left alone. A run whose title holds a depth counts
     // from that depth's arrival, so an old one is marked at the run's first
     // tick; one whose title holds none counts from its own first tick.
-    std::optional<std::string> Tick(bool running, std::uint64_t now, std::string_view title);
+    // `unreadable`: what came meanwhile is plainly at a wrong baud rate. A
+    // mark shown early for that goes again once it is no longer due.
+    std::optional<std::string> Tick(bool running, std::uint64_t now, std::string_view title, bool unreadable = false);
 
 private:
     int thresholdSeconds_ = kDefaultStaleSeconds;

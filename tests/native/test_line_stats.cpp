@@ -88,6 +88,24 @@ TEST(LineStatsTest, TheCauseOfASilenceComesFromWhatArrivedDuringIt) {
     }
 }
 
+// Plainly unreadable: an ended line or more bytes than a sentence holds,
+// never a sentence still under way.
+TEST(LineStatsTest, OnlyPlainEvidenceMakesTheLinePlainlyUnreadable) {
+    const Counts before{100, 5, 5, 1, 3, 3, 10};
+    const struct {
+        const char* what;
+        Counts now;
+        bool plainly;
+    } cases[] = {
+        {"a sentence under way", {140, 5, 5, 1, 3, 3, 10}, false},
+        {"83 bytes without a line end", {183, 5, 5, 1, 3, 3, 10}, true},
+        {"a line that is no sentence", {130, 6, 5, 1, 3, 3, 11}, true},
+        {"a readable sentence", {140, 6, 6, 1, 3, 3, 11}, false},
+        {"nothing", before, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(linestats::PlainlyUnreadable(before, c.now), c.plainly) << c.what;
+}
+
 TEST(LineStatsTest, TheCauseGoesInsideTheStaleMarksBrackets) {
     const std::string mark = "Bathyra 2.01 - Depth = 3.05 m (no data for 12 s)";
     EXPECT_EQ(linestats::WithCause(mark, Cause::Unreadable),

@@ -197,6 +197,19 @@ TEST_F(AutoBaudTest, TheStaleMarkNamesTheLikeliestCause) {
     }
 }
 
+// The commonest first-run mistake is named within seconds, not at the
+// threshold's tenth second.
+TEST_F(AutoBaudTest, AWrongFixedRateIsNamedWithinSeconds) {
+    auto& f = CreateForm();
+    Start("1", "4800");
+    Sound(2500ms, 38400);
+    EXPECT_EQ(f.Caption(), "Bathyra 2.01");
+    Sound(2000ms, 38400);
+    // The run's silence counts from its first tick, a second after Start.
+    EXPECT_EQ(f.Caption(), "Bathyra 2.01 (no data for 3 s; unreadable: wrong baud rate?)");
+    EXPECT_TRUE(host.depths.empty());
+}
+
 TEST_F(AutoBaudTest, TheStatusLineCountsWhatCameSinceStart) {
     CreateForm();
     Start();

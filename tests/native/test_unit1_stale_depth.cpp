@@ -28,8 +28,13 @@ TEST(StaleDepthTest, TheMarkComesWithTheThresholdsSecondAndNamesTheLastDepth) {
         int threshold;
         std::uint64_t silentMs;
         std::optional<std::string> title;
+        bool unreadable = false;
     } cases[] = {
         {10, 9999, std::nullopt},
+        {10, 2999, std::nullopt, true},
+        {10, 3000, fresh + " (no data for 3 s)", true},
+        {2, 2000, fresh + " (no data for 2 s)", true},
+        {0, 86400000, std::nullopt, true},
         {10, 10000, fresh + " (no data for 10 s)"},
         {10, 12999, fresh + " (no data for 12 s)"},
         {1, 1000, fresh + " (no data for 1 s)"},
@@ -41,8 +46,21 @@ TEST(StaleDepthTest, TheMarkComesWithTheThresholdsSecondAndNamesTheLastDepth) {
         StaleDepth stale;
         stale.SetThreshold(c.threshold);
         stale.DepthShown(5000);
-        EXPECT_EQ(stale.Tick(true, 5000 + c.silentMs, fresh), c.title);
+        EXPECT_EQ(stale.Tick(true, 5000 + c.silentMs, fresh, c.unreadable), c.title);
     }
+}
+
+// The early mark for a wrong baud rate goes when what arrives turns readable
+// before the threshold; the threshold's own mark then comes as ever.
+TEST(StaleDepthTest, AnEarlyMarkGoesWhenItsReasonDoes) {
+    const std::string fresh = "Bathyra 2.01 - Depth = 4.50 m";
+    StaleDepth stale;
+    stale.DepthShown(0);
+    const auto early = stale.Tick(true, 4000, fresh, true);
+    ASSERT_EQ(early, fresh + " (no data for 4 s)");
+    EXPECT_EQ(stale.Tick(true, 5000, *early, false), fresh);
+    EXPECT_EQ(stale.Tick(true, 6000, fresh, false), std::nullopt);
+    EXPECT_EQ(stale.Tick(true, 10000, fresh, false), fresh + " (no data for 10 s)");
 }
 
 TEST(StaleDepthTest, TheMarkIsBuiltOnTheFreshTitleAndOnlyDuringARun) {
