@@ -86,7 +86,13 @@ public:
     // Start, before Open: the counts start again; with "Auto" the hunt sets its first rate.
     void LineWatchStart();
     // Line assembly took a byte from the port; RxLine does not hold it yet.
-    void LineByte(std::uint8_t byte, bool lineEnd);
+    // Inline: it runs for every byte.
+    void LineByte(std::uint8_t byte, bool lineEnd) {
+        ++LineCounts.bytes;
+        LineCounts.lineEnds += lineEnd;
+        if (Hunt.Active()) HuntByte(byte);
+    }
+    void HuntByte(std::uint8_t byte);
     // Line assembly ended a non-blank line, about to go to ProcessLine.
     void JudgeLine(const std::string& line);
     // A break in the input cuts off the line in RxLine: its bytes were a

@@ -57,11 +57,7 @@ void TForm1::LineWatchStart() {
     ShowLineStatus(vcl::TickCount());
 }
 
-void TForm1::LineByte(std::uint8_t byte, bool lineEnd) {
-    ++LineCounts.bytes;
-    LineCounts.lineEnds += lineEnd;
-    if (Hunt.Active()) Hunt.Byte(byte, vcl::TickCount());
-}
+void TForm1::HuntByte(std::uint8_t byte) { Hunt.Byte(byte, vcl::TickCount()); }
 
 void TForm1::NoteSilenceStart() {
     if (Staleness.DepthAt() == silenceAfterDepth_) return;
