@@ -63,6 +63,10 @@ def close(case, program):
     check_equal(program.wait(20), 0, "exit code after closing the window")
 
 
+# The stale mark's cause when not a byte has come since the last depth.
+NOTHING_ARRIVES = "nothing arrives: cable, port or sounder off?"
+
+
 @wine_test(timeout=180)
 def test_a_shallow_depth_flashes_sounds_until_a_click_and_ends_past_the_hysteresis(case):
     program, line = start_run(case, "[System]\nShallow Alarm=2\n")
@@ -90,9 +94,11 @@ def test_a_shallow_depth_flashes_sounds_until_a_click_and_ends_past_the_hysteres
         heard = bell.count()
         time.sleep(6.5)
         check_equal(bell.count(), heard, "warning sounds after the click")
-        # Ten seconds on, the stale mark may follow; the alarm's mark stays before it.
+        # Ten seconds on, the stale mark may follow, naming the silent line;
+        # the alarm's mark stays before it.
         title = case.caption(FORM)
-        check(re.fullmatch(re.escape(TITLE + "1.50 m - SHALLOW") + r"( \(no data for \d+ s\))?", title),
+        stale = r"( \(no data for \d+ s; " + re.escape(NOTHING_ARRIVES) + r"\))?"
+        check(re.fullmatch(re.escape(TITLE + "1.50 m - SHALLOW") + stale, title),
               f"title after the click: {title!r}")
         check(caption_colour(case) != active, "the caption flashes on after the click")
 
