@@ -125,10 +125,10 @@ std::string ShortCount(std::uint64_t n) {
     if (whole < 100) {
         // One more figure, or two below ten, cut rather than rounded so that
         // it never shows more than arrived.
-        const std::uint64_t tenths = whole < 10 ? (n % unit) / (unit / 100) : (n % unit) / (unit / 10);
+        const std::uint64_t fraction = whole < 10 ? (n % unit) / (unit / 100) : (n % unit) / (unit / 10);
         text += '.';
-        if (whole < 10 && tenths < 10) text += '0';
-        text += std::to_string(tenths);
+        if (whole < 10 && fraction < 10) text += '0';
+        text += std::to_string(fraction);
     }
     return text + kPrefixes[prefix];
 }

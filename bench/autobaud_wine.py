@@ -52,7 +52,9 @@ def one_run(rig, rate, sentences_per_second):
     # A UART keeps nothing from before its port was opened; the terminal does
     # (written at whatever speed the last run left): each run starts clean.
     termios.tcflush(rig.line.slave, termios.TCIFLUSH)
-    send = lambda n: rig.line.write_line(sounder.dpt(1 + n / 100, decimals=2), timeout=2)  # noqa: E731
+    def send(n):
+        rig.line.write_line(sounder.dpt(1 + n / 100, decimals=2), timeout=2)
+
     with harness.sounding(send, 1 / sentences_per_second):
         clicked = time.monotonic()
         while depth_count(rig.case) == before:

@@ -65,14 +65,19 @@ def numbered(n):
     return sounder.dpt(n / 100, decimals=2)
 
 
+def settles_with_auto(case, line, rate):
+    """Start with Auto: depths come, at the sounder's rate."""
+    start(case, line, "Auto")
+    poll(lambda: len(depths(case)) >= 5, 40, "depths once the rate is found")
+    check_equal(line.line.reader_speed(), rate, "line speed the hunt settled on")
+
+
 @wine_test(timeout=180)
 def test_auto_finds_a_sounder_at_9600(case):
     line = RatedLine(case, 9600)
     launch(case)
     with sounding(line, numbered):
-        start(case, line, "Auto")
-        poll(lambda: len(depths(case)) >= 5, 40, "depths once the rate is found")
-        check_equal(line.line.reader_speed(), 9600, "line speed the hunt settled on")
+        settles_with_auto(case, line, 9600)
 
 
 @wine_test(timeout=180)
@@ -80,9 +85,7 @@ def test_auto_finds_a_sounder_at_38400_and_sends_its_depths(case):
     line = RatedLine(case, 38400)
     launch(case)
     with sounding(line, numbered):
-        start(case, line, "Auto")
-        poll(lambda: len(depths(case)) >= 5, 40, "depths once the rate is found")
-        check_equal(line.line.reader_speed(), 38400, "line speed the hunt settled on")
+        settles_with_auto(case, line, 38400)
         poll(lambda: status(case).startswith("Auto 38400: "), 5, "the rate found in the status line")
     sent = depths(case)
     # Only sentences read at the right rate reach the host, each once, in order.
