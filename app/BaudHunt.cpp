@@ -1,5 +1,7 @@
 #include "app/BaudHunt.h"
 
+#include <utility>
+
 namespace baudhunt {
 
 bool IsAuto(std::string_view text) {
@@ -18,13 +20,19 @@ std::uint32_t BaudHunt::Begin(std::uint64_t now) {
 std::uint32_t BaudHunt::Next(std::uint64_t now) {
     index_ = (index_ + 1) % kOrder.size();
     phase_ = Phase::Trying;
-    since_ = now;
-    firstByte_.reset();
-    lastByte_ = now;
-    sinceLineEnd_ = 0;
-    sawLineEnd_ = false;
-    lines_ = readableRun_ = unreadable_ = 0;
+    Break(now);
     return Rate();
+}
+
+void BaudHunt::Break(std::uint64_t now) {
+    if (phase_ == Phase::Trying) {
+        firstByte_.reset();
+        lastByte_ = now;
+        sawLineEnd_ = false;
+        readableRun_ = unreadable_ = 0;
+    }
+    sinceLineEnd_ = 0;
+    firstLine_ = true;
 }
 
 void BaudHunt::Byte(std::uint8_t byte, std::uint64_t now) {
@@ -41,7 +49,7 @@ void BaudHunt::Byte(std::uint8_t byte, std::uint64_t now) {
 
 void BaudHunt::Line(bool readable) {
     if (phase_ == Phase::Off) return;
-    ++lines_;
+    const bool first = std::exchange(firstLine_, false);
     if (readable) {
         ++readableRun_;
         if (phase_ == Phase::Settled) {
@@ -53,8 +61,7 @@ void BaudHunt::Line(bool readable) {
         return;
     }
     readableRun_ = 0;
-    // The first line at a new rate began before it was set: no evidence.
-    if (lines_ > 1 || phase_ == Phase::Settled) ++unreadable_;
+    if (!first) ++unreadable_;
 }
 
 std::optional<std::uint32_t> BaudHunt::Poll(std::uint64_t now) {

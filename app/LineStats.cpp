@@ -6,9 +6,8 @@ namespace linestats {
 
 namespace {
 
-// NMEA 0183 caps a sentence at 82 characters with its CR LF; a line longer
-// than that is not taken as a sentence even without its line end.
-constexpr std::size_t kMaxSentence = 82;
+// A line is counted without its CR LF.
+constexpr std::size_t kMaxSentence = kMaxLine - 2;
 
 // What a byte may be inside a sentence after its address.
 enum Kind : std::uint8_t { kField, kStar, kBad };
@@ -78,8 +77,11 @@ std::int64_t Evidence(const Counts& c) { return std::int64_t(c.bytes - c.lineEnd
 
 Cause LikelyCause(const Counts& before, const Counts& now) {
     if (Evidence(now) <= Evidence(before)) return Cause::NothingArrives;
-    if (now.Readable() == before.Readable()) return Cause::Unreadable;
+    if (now.sentences == before.sentences) return Cause::Unreadable;
     if (now.depthSentences == before.depthSentences) return Cause::NoDepthSentence;
+    // Depth sentences came and none was sent: only a checksum check holds
+    // them back, and only a wrong checksum that it met.
+    if (now.depthsSent == before.depthsSent && now.badChecksums != before.badChecksums) return Cause::ChecksumsWrong;
     return Cause::None;
 }
 
@@ -96,6 +98,8 @@ std::string_view CauseText(Cause cause) {
         return "unreadable: wrong baud rate?";
     case Cause::NoDepthSentence:
         return "no DBT or DPT sentence: sounder output?";
+    case Cause::ChecksumsWrong:
+        return "checksums wrong: sounder fault, or Verify Checksums";
     case Cause::None:
         break;
     }

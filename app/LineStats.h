@@ -4,6 +4,7 @@
 // comes. Portable; nothing here allocates per line.
 //
 // Thread contract: main thread only (line assembly, ProcessLine, the timers).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,16 +13,27 @@ namespace linestats {
 
 enum class Checksum : std::uint8_t { Absent, Good, Bad };
 
+// The longest line taken for a sentence, CR LF included. NMEA 0183 caps a
+// sentence at 82, but real talkers send longer ones: a Trimble BX-960 sends
+// 91-character GGA sentences, Skytraq receivers 100- and 103-character PSTI
+// ones, an Inertial Sense GRX-1 a 119-character one; gpsd, which meets all
+// of them, takes up to 130 and so does this. The rate is judged on a
+// sentence's shape; its length only sets what "too long" means.
+inline constexpr std::size_t kMaxLine = 130;
+
 struct Shape {
     // A "$" or "!" sentence of the standard shape (an NMEA 4 tag block may
     // stand in front): address of letters and digits, printable fields,
-    // at most 82 characters, "*hh" only at the end.
+    // at most kMaxLine characters with its CR LF, "*hh" only at the end.
+    // What a line at the right baud rate looks like: a UART at a wrong rate
+    // practically never yields one, checksum right or wrong.
     bool wellFormed = false;
     Checksum checksum = Checksum::Absent;  // judged for well-formed sentences only
 
-    // What a line at the right baud rate looks like: a well-formed sentence
-    // whose checksum is right or absent.
-    bool Readable() const { return wellFormed && checksum != Checksum::Bad; }
+    // Well-formed, and when checksums are checked, with a right or no checksum.
+    bool Acceptable(bool verifyChecksums) const {
+        return wellFormed && !(verifyChecksums && checksum == Checksum::Bad);
+    }
 };
 
 // One pass over the line; hex digits of either case are accepted.
@@ -41,22 +53,21 @@ struct Counts {
     // Of the bytes, those of a line cut off by a break in the input (a pull,
     // a reopen): the start of a sentence, no sign of a wrong rate.
     std::uint64_t cutOff = 0;
-
-    std::uint64_t Readable() const { return sentences - badChecksums; }
 };
 
 enum class Cause {
     None,             // depth sentences do arrive: no advice
     NothingArrives,   // not a byte: cable, port, or the sounder is off
-    Unreadable,       // bytes but no readable sentence: the baud rate
+    Unreadable,       // bytes but no well-formed sentence: the baud rate
     NoDepthSentence,  // sentences, none of them DBT or DPT: the sounder's output
+    ChecksumsWrong,   // depth sentences, every one held back for its checksum
 };
 
 // The likeliest cause of a silence from the counts at its start and now.
 Cause LikelyCause(const Counts& before, const Counts& now);
-// Unreadable, and plainly so: a line ended meanwhile that was no readable
-// sentence, or more bytes came than any sentence holds. A sentence under way
-// is neither.
+// Unreadable, and plainly so: a line ended meanwhile that was no
+// well-formed sentence, or more bytes came than any sentence holds. A
+// sentence under way is neither.
 bool PlainlyUnreadable(const Counts& before, const Counts& now);
 // Brief enough for the title; the README explains each.
 std::string_view CauseText(Cause cause);

@@ -7,9 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/BaudHunt.h"
 #include "app/DepthDecoder.h"
-#include "app/LineStats.h"
+#include "app/LineWatch.h"
 #include "app/DepthUnits.h"
 #include "app/ShallowAlarm.h"
 #include "app/Unit1StaleDepth.h"
@@ -49,8 +48,7 @@ public:
     // Takes the received bytes one at a time and hands every completed,
     // non-blank line to ProcessLine.
     void CommPort1DataAvail(vcl::TObject* Sender, std::int32_t Count);
-    // One byte taken from the port: counted, judged, and added to RxLine or
-    // ending it.
+    // One byte taken from the port: counted, and added to RxLine or ending it.
     void AssembleByte(std::uint8_t byte);
     void bStartClick(vcl::TObject* Sender);
     void bStopClick(vcl::TObject* Sender);
@@ -75,44 +73,21 @@ public:
     void DepthShown();
     StaleDepth Staleness;
 
-    // What arrives, the baud hunt and the checksum check (Unit1LineWatch.cpp).
-    // Line assembly counts each byte and judges each whole line before
-    // ProcessLine, so that a line's road to the host gains a flag test and
-    // a count.
+    // What arrives, the baud hunt and the checksum check: their state and
+    // judgement are Watch's; the form shows the status line, runs the hunt's
+    // timer and sets the rates (Unit1LineWatch.cpp).
     vcl::TLabel* LineStatus;  // the counts and the rate in use
     vcl::TTimer* HuntTimer;   // a few times a second: the hunt and the status line
+    linewatch::LineWatch Watch{vcl::TickCount};
     void CreateLineWatch();
     void LoadLineWatchSettings();
     // Start, before Open: the counts start again; with "Auto" the hunt sets its first rate.
     void LineWatchStart();
-    // Line assembly took a byte from the port; RxLine does not hold it yet.
-    // Inline: it runs for every byte.
-    void LineByte(std::uint8_t byte, bool lineEnd) {
-        ++LineCounts.bytes;
-        LineCounts.lineEnds += lineEnd;
-        if (Hunt.Active()) HuntByte(byte);
-    }
-    void HuntByte(std::uint8_t byte);
-    // Line assembly ended a non-blank line, about to go to ProcessLine.
-    void JudgeLine(const std::string& line);
-    // A break in the input cuts off the line in RxLine: its bytes were a
-    // sentence's start, no sign of a wrong baud rate.
-    void LineCutOff();
-    // Whether ProcessLine may decode the line that line assembly has just
-    // ended: not while the rate is hunted, nor, when checksums are checked,
-    // with a wrong one.
-    bool Decodable() const { return !refused_; }
-    void DepthSent() { ++LineCounts.depthsSent; }
-    // The stale timer's tick: a silence's counts start at the first tick
-    // after its last depth, so that a depth's road to the host copies none.
-    void NoteSilenceStart();
-    // The likeliest reason why no depth has come since the last one.
-    linestats::Cause SilenceCause() const { return linestats::LikelyCause(atSilenceStart_, LineCounts); }
+    // A break in the input (the adapter's absence, a reconnect, a rate
+    // change): the line being assembled ends unprocessed.
+    void InputBreak();
     void HuntTimerTimer(vcl::TObject* Sender);
     void ShowLineStatus(std::uint64_t now);
-    linestats::Counts LineCounts;  // since Start
-    baudhunt::BaudHunt Hunt;
-    bool VerifyChecksums = false;  // settings file: a wrong checksum is not decoded
 
     // The shallow alarm and the title's unit, set on the Config page and
     // taken at Start (Unit1ShallowAlarm.cpp).
@@ -149,9 +124,7 @@ public:
 
 private:
     std::uint64_t statusShownAt_ = 0;
-    bool refused_ = false;                            // the line just ended is not to be decoded
-    linestats::Counts atSilenceStart_;                // LineCounts at the first tick after the last depth
-    std::optional<std::uint64_t> silenceAfterDepth_;  // that depth's arrival
+    linestats::Cause causeShown_ = linestats::Cause::None;  // in the title's stale mark
 };
 
 extern TForm1* Form1;

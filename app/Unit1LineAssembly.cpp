@@ -29,11 +29,10 @@ void TForm1::CommPort1DataAvail(vcl::TObject*, std::int32_t Count) {
 }
 
 void TForm1::AssembleByte(std::uint8_t byte) {
-    const bool lineEnd = byte == 13 || byte == 10;
-    LineByte(byte, lineEnd);
-    if (lineEnd) {
+    Watch.Byte(byte);
+    if (byte == 13 || byte == 10) {
         if (!textutil::IsBlank(RxLine)) {
-            JudgeLine(RxLine);
+            Watch.Line(RxLine);
             ProcessLine(RxLine);
         }
         RxLine.clear();

@@ -1,6 +1,5 @@
-// What arrives on the line: counts for the status line, the cause named in
-// the stale mark, the optional checksum check, and the hunt for the baud
-// rate when the Config page says "Auto".
+// The form's side of what arrives on the line: the status line, the hunt's
+// timer and the rates it sets, the breaks in the input, the settings key.
 #include "app/ControlIds.h"
 #include "app/Unit1.h"
 #include "framework/Timer.h"
@@ -44,58 +43,35 @@ void TForm1::CreateLineWatch() {
     HuntTimer->SetEnabled(true);
 }
 
-void TForm1::LoadLineWatchSettings() { VerifyChecksums = IniReadString("System", kVerifyChecksumsKey, "0") == "1"; }
+void TForm1::LoadLineWatchSettings() { Watch.SetVerifyChecksums(IniReadString("System", kVerifyChecksumsKey, "0") == "1"); }
 
 void TForm1::LineWatchStart() {
-    LineCounts = {};
-    atSilenceStart_ = {};
-    silenceAfterDepth_ = Staleness.DepthAt();
-    if (baudhunt::IsAuto(cBaud->Text()))
-        CommPort1->SetBaudRate(BaudRateOf(Hunt.Begin(vcl::TickCount())));
-    else
-        Hunt.End();
+    Staleness.RunStarted(vcl::TickCount());
+    causeShown_ = linestats::Cause::None;
+    if (const auto rate = Watch.Start(baudhunt::IsAuto(cBaud->Text()), Staleness.DepthAt()))
+        CommPort1->SetBaudRate(BaudRateOf(*rate));
     ShowLineStatus(vcl::TickCount());
 }
 
-void TForm1::HuntByte(std::uint8_t byte) { Hunt.Byte(byte, vcl::TickCount()); }
-
-void TForm1::NoteSilenceStart() {
-    if (Staleness.DepthAt() == silenceAfterDepth_) return;
-    silenceAfterDepth_ = Staleness.DepthAt();
-    atSilenceStart_ = LineCounts;
-}
-
-void TForm1::LineCutOff() { LineCounts.cutOff += RxLine.size(); }
-
-// Judged once the line is whole: one tight pass over it costs less than a
-// judgement carried along byte by byte.
-void TForm1::JudgeLine(const std::string& line) {
-    const linestats::Shape shape = linestats::Inspect(line);
-    const bool depthLine = depth::ClassifySentence(line) != depth::SentenceKind::None;
-    const bool bad = shape.checksum == linestats::Checksum::Bad;
-    ++LineCounts.lines;
-    LineCounts.sentences += shape.wellFormed;
-    LineCounts.badChecksums += bad;
-    LineCounts.depthSentences += depthLine;
-    refused_ = Hunt.Hunting() || (VerifyChecksums && bad);
-    if (Hunt.Active()) Hunt.Line(shape.Readable());
+void TForm1::InputBreak() {
+    Watch.Break(RxLine.size());
+    RxLine.clear();
 }
 
 void TForm1::HuntTimerTimer(vcl::TObject*) {
     const std::uint64_t now = vcl::TickCount();
-    if (!CommPort1->Connected()) Hunt.End();
-    if (const auto rate = Hunt.Poll(now)) {
-        // Bytes of a line begun at the old rate would end up in the new one.
-        RxLine.clear();
+    if (const auto rate = Watch.Poll(CommPort1->Connected())) {
+        // The port drops what came at the old rate; the line begun at it goes too.
         CommPort1->SetBaudRate(BaudRateOf(*rate));
+        InputBreak();
     }
     if (now - statusShownAt_ >= kStatusInterval) ShowLineStatus(now);
 }
 
 void TForm1::ShowLineStatus(std::uint64_t now) {
     statusShownAt_ = now;
-    std::string text = linestats::StatusText(LineCounts, commport::BaudRateValue(CommPort1->BaudRate()), Hunt.Hunting(),
-                                             Hunt.Settled());
+    std::string text = Watch.StatusText(commport::BaudRateValue(CommPort1->BaudRate()),
+                                        Staleness.Marked() ? causeShown_ : linestats::Cause::None);
     if (text != LineStatus->Text()) LineStatus->SetText(std::move(text));
 }
 

@@ -22,12 +22,12 @@ void TForm1::ProcessLine(const std::string& line) {
     if (Processing) return;
     const vcl::ScopedFlag processing(Processing);
 
-    const depth::SentenceKind kind = Decodable() ? depth::ClassifySentence(line) : depth::SentenceKind::None;
+    const depth::SentenceKind kind = Watch.Decodable() ? depth::ClassifySentence(line) : depth::SentenceKind::None;
     if (kind != depth::SentenceKind::None) {
         Edit1->SetText(line);
         const double metres = kind == depth::SentenceKind::DBT ? depth::DecodeDbt(line) : depth::DecodeDpt(line);
         hostlink::Kel.kelSetDepth(metres);
-        DepthSent();
+        Watch.DepthSent();
         // Built on the stack and handed over as a view: no temporary string per line.
         const bool alarmed = ShallowDepth(metres);
         char caption[kCaption.size() + kDepthIs.size() + depthunits::kMaxDepthText + shallow::kTitleMark.size()];

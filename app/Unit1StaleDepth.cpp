@@ -27,6 +27,15 @@ void StaleDepth::DepthShown(std::uint64_t now) {
     marked_ = false;
 }
 
+std::uint64_t StaleDepth::RunSilence(std::uint64_t now) const {
+    const std::uint64_t since = std::max(depthAt_.value_or(0), runAt_.value_or(now));
+    return now > since ? now - since : 0;
+}
+
+int StaleDepth::Due(bool unreadable) const {
+    return unreadable ? std::min(thresholdSeconds_, kUnreadableStaleSeconds) : thresholdSeconds_;
+}
+
 std::optional<std::string> StaleDepth::Tick(bool running, std::uint64_t now, std::string_view title, bool unreadable) {
     if (!running) {
         runAt_.reset();
@@ -35,7 +44,7 @@ std::optional<std::string> StaleDepth::Tick(bool running, std::uint64_t now, std
     if (!runAt_) runAt_ = now;
     if (thresholdSeconds_ == 0) return std::nullopt;
     const std::uint64_t silent = now - depthAt_.value_or(*runAt_);
-    const int due = unreadable ? std::min(thresholdSeconds_, kUnreadableStaleSeconds) : thresholdSeconds_;
+    const int due = Due(unreadable);
     // Built on the title as it stands, less the mark an earlier tick added:
     // something else may have changed the title meanwhile (Stop ends the
     // shallow alarm's mark), and a remembered title would bring that back.
@@ -51,11 +60,17 @@ std::optional<std::string> StaleDepth::Tick(bool running, std::uint64_t now, std
 }
 
 void TForm1::StaleTimerTimer(vcl::TObject*) {
-    NoteSilenceStart();
-    const linestats::Cause cause = SilenceCause();
-    const bool unreadable = linestats::PlainlyUnreadable(atSilenceStart_, LineCounts);
-    if (auto title = Staleness.Tick(CommPort1->Connected(), vcl::TickCount(), Caption(), unreadable))
-        SetCaption(linestats::WithCause(std::move(*title), cause));
+    const std::uint64_t now = vcl::TickCount();
+    Watch.NoteSilenceStart(Staleness.DepthAt());
+    const bool unreadable = Watch.PlainlyUnreadable();
+    auto title = Staleness.Tick(CommPort1->Connected(), now, Caption(), unreadable);
+    if (!title) return;
+    // A mark for a depth older than the run names no cause until the run
+    // itself has been silent that long: its counts are all there is to judge.
+    const bool judged = Staleness.RunSilence(now) >= std::uint64_t(Staleness.Due(unreadable)) * 1000;
+    const linestats::Cause cause = judged ? Watch.SilenceCause() : linestats::Cause::None;
+    causeShown_ = Staleness.Marked() ? cause : linestats::Cause::None;
+    SetCaption(linestats::WithCause(std::move(*title), cause));
 }
 
 void TForm1::DepthShown() { Staleness.DepthShown(vcl::TickCount()); }

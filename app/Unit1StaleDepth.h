@@ -36,6 +36,17 @@ public:
     // The title has just shown a fresh depth (milliseconds of TickCount).
     void DepthShown(std::uint64_t now);
     std::optional<std::uint64_t> DepthAt() const { return depthAt_; }
+    // Start: the run's own silence counts from here, whatever the timer's
+    // phase; without it, from the run's first tick.
+    void RunStarted(std::uint64_t now) { runAt_ = now; }
+    // How long this run has had no depth: since its Start or its last
+    // depth, whichever came later. A cause judged over less than the mark's
+    // seconds was judged on too little.
+    std::uint64_t RunSilence(std::uint64_t now) const;
+    // The silence, in seconds, that brings the mark.
+    int Due(bool unreadable) const;
+    // The title carries the mark.
+    bool Marked() const { return marked_; }
     // About once a second, with whether a run is on and the title as it
     // stands: the title to show, or nothing to leave it as it is. Outside a
     // run the title is left alone. A run whose title holds a depth counts
@@ -48,7 +59,7 @@ public:
 private:
     int thresholdSeconds_ = kDefaultStaleSeconds;
     std::optional<std::uint64_t> depthAt_;  // when the depth in the title arrived
-    std::optional<std::uint64_t> runAt_;    // the run's first tick
+    std::optional<std::uint64_t> runAt_;    // the run's Start, or its first tick
     bool marked_ = false;                   // the title carries the mark
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 // Modal message boxes of the framework. Both run a modal loop on the main
-// thread, in which pending synchronised calls keep running.
+// thread, in which pending synchronised calls keep running. While the
+// session ends neither shows anything: the system ends the process soon
+// after, a box would hold up the end ("This app is preventing shutdown"),
+// and no one is left to read it.
 #include <string>
 
 namespace vcl {

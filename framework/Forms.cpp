@@ -114,7 +114,7 @@ bool TApplication::RunMainWindowHooks(TMessage& message) {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-    if (!endingSession_) ShowErrorMessage(error.what());
+    ShowErrorMessage(error.what());
 }
 
 void TApplication::ShowCurrentException(const char* where) {
@@ -123,7 +123,7 @@ void TApplication::ShowCurrentException(const char* where) {
     } catch (const std::exception& error) {
         ShowException(error);
     } catch (...) {
-        if (!endingSession_) ShowErrorMessage(std::string("Unknown error in ") + where);
+        ShowErrorMessage(std::string("Unknown error in ") + where);
     }
 }
 

@@ -71,11 +71,21 @@ void TCustomCommPort::ApplyToDevice(Edit edit) {
 
 void TCustomCommPort::SetBaudRate(cpTBaudRate value) {
     const std::uint32_t rate = BaudRateValue(value);
+    const bool changed = value != baudRate_;
     baudRate_ = value;
+    if (!port_.valid()) return;
+    // Bytes received at the old rate are no evidence of the new one: what the
+    // driver and the receive buffer hold goes with a change. Under the
+    // receive lock no read pass is between its ClearCommError and its
+    // ReadFile, so none asks for bytes the purge has taken.
+    std::lock_guard lock(receiveLock_);
     ApplyToDevice([rate](serial::Dcb& dcb) {
         dcb.BaudRate = rate;
         dcb.Flags = kBaudRateFlags;
     });
+    if (!changed) return;
+    serial::PurgeComm(port_.get(), serial::PURGE_RXCLEAR);
+    receiveCount_.store(0);
 }
 
 void TCustomCommPort::SetParity(cpTParity value) {

@@ -22,7 +22,8 @@
 //   a pending close completes it first, or, when it cannot yet, opens again
 //   right after it.
 // - The receive lock guards the receive buffer and the receive count (read
-//   thread appending, Read taking from the front); the transmit lock guards
+//   thread appending, Read taking from the front, a rate change emptying
+//   them), and spans a read pass from asking the driver to appending; the transmit lock guards
 //   the transmit buffer and count (write thread). No thread holds both, and no
 //   worker holds either during a synchronised call.
 // - Shared without a lock, hence atomic: the closing flag (written by the
@@ -109,6 +110,10 @@ public:
 
 protected:
     cpTBaudRate BaudRate() const { return baudRate_; }
+    // On the open port the rate changes at once, and when it differs, the
+    // input received so far (the driver's queue, the receive buffer) is
+    // dropped: it came at the old rate. The owner ends the line it was
+    // assembling.
     void SetBaudRate(cpTBaudRate value);
     cpTComNumber ComNumber() const { return comNumber_; }
     void SetComNumber(cpTComNumber value);

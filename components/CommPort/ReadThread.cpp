@@ -41,6 +41,12 @@ std::uint32_t TReadThread::UntilNextPoll(Clock::time_point lastPoll) const {
 }
 
 void TReadThread::ReadPass() {
+    // Asked and read under one hold of the receive lock: a rate change purges
+    // the driver's queue under the same lock, and a ReadFile for bytes that
+    // are no longer queued would wait (all time-outs are zero) until as many
+    // new ones came. A driver that dropped queued bytes by itself in between
+    // would leave the read waiting the same way; none is known to.
+    std::lock_guard lock(port_.receiveLock_);
     std::uint32_t errors = 0;
     serial::ComStat stat;
     if (!Connected()) {
@@ -50,7 +56,6 @@ void TReadThread::ReadPass() {
         stat = {};
     }
 
-    std::lock_guard lock(port_.receiveLock_);
     const std::uint32_t count = port_.receiveCount_.load();
     const std::uint32_t size = port_.inBuffSize_;
     // A full buffer asks for nothing: further input waits in the driver.

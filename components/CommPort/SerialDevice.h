@@ -72,6 +72,8 @@ bool SetCommMask(Handle port, std::uint32_t mask);
 bool WaitCommEvent(Handle port, std::uint32_t* eventMask, Overlapped* overlapped);
 bool GetCommModemStatus(Handle port, std::uint32_t* modemStatus);
 bool ClearCommError(Handle port, std::uint32_t* errors, ComStat* stat);
+// PURGE_ flags (SerialConstants.h).
+bool PurgeComm(Handle port, std::uint32_t flags);
 bool ReadFile(Handle port, void* buffer, std::uint32_t count, std::uint32_t* read, Overlapped* overlapped);
 bool WriteFile(Handle port, const void* buffer, std::uint32_t count, std::uint32_t* written, Overlapped* overlapped);
 bool GetOverlappedResult(Handle port, Overlapped* overlapped, std::uint32_t* transferred, bool wait);

@@ -16,6 +16,7 @@ std::function<void()> modalLoopHook;
 std::function<void()> processMessagesHook;
 
 void Show(ShownMessage::Kind kind, std::string text) {
+    if (Application->EndingSession()) return;
     ShownMessages().push_back({kind, std::move(text), Application->Title()});
     // A real box pumps messages while it is open.
     CheckSynchronize();

@@ -11,6 +11,7 @@ namespace vcl {
 namespace {
 
 void Show(const std::string& text, UINT icon) {
+    if (Application->EndingSession()) return;
     MessageBoxA(nullptr, text.c_str(), Application->Title().c_str(), MB_OK | MB_TASKMODAL | MB_TOPMOST | icon);
 }
 

@@ -44,7 +44,7 @@ private:
         for (char c : sentence) {
             hunt_.Byte(std::uint8_t(c), now_);
             if (c == '\r') {
-                hunt_.Line(linestats::Inspect(line).Readable());
+                hunt_.Line(linestats::Inspect(line).Acceptable(false));
                 line.clear();
             } else if (c != '\n') {
                 line.push_back(c);
@@ -125,6 +125,44 @@ TEST(BaudHuntTest, TwoReadableLinesInARowSettleAndTheFirstLineIsNoEvidence) {
         EXPECT_EQ(hunt.Settled(), c.settled);
         EXPECT_EQ(hunt.Rate(), 4800u);
     }
+}
+
+// A pull's reopen or a wake cuts a sentence: its tail, the first line after
+// the break, says nothing about the rate, tried or settled.
+TEST(BaudHuntTest, AfterABreakTheFirstLineIsNoEvidence) {
+    BaudHunt hunt;
+    hunt.Begin(0);
+    hunt.Line(false);  // the tail after Start
+    hunt.Line(true);
+    hunt.Break(500);
+    hunt.Line(false);  // the tail after the break
+    hunt.Line(true);
+    EXPECT_TRUE(hunt.Hunting()) << "the readable line before the break does not count with the one after";
+    hunt.Line(true);
+    ASSERT_TRUE(hunt.Settled());
+    EXPECT_EQ(hunt.Rate(), 4800u);
+
+    for (int wake = 0; wake < 3; ++wake) {
+        hunt.Break(1000 + wake);
+        hunt.Line(false);
+        for (int i = 0; i < BaudHunt::kUnreadableLines - 1; ++i) hunt.Line(false);
+        EXPECT_FALSE(hunt.Poll(2000)) << "the tail is not the third unreadable line, wake " << wake;
+        hunt.Line(true);
+    }
+    hunt.Line(false);
+    hunt.Line(false);
+    hunt.Line(false);
+    EXPECT_EQ(hunt.Poll(3000), 38400u) << "three unreadable lines after a readable one still hunt";
+}
+
+// A break while a rate is tried gives it its full time again: the time before
+// the break, when the port was away, is no silence of the sounder's.
+TEST(BaudHuntTest, ABreakRestartsTheTrialOfTheRateTried) {
+    BaudHunt hunt;
+    hunt.Begin(0);
+    hunt.Break(1000);
+    EXPECT_FALSE(hunt.Poll(1000 + BaudHunt::kSilence - 1));
+    EXPECT_EQ(hunt.Poll(1000 + BaudHunt::kSilence), 38400u);
 }
 
 TEST(BaudHuntTest, OneReadableLineBuysTimeForTheSecond) {

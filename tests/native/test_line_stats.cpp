@@ -52,16 +52,22 @@ TEST(LineStatsTest, SentenceShapeAndChecksum) {
         const linestats::Shape shape = linestats::Inspect(c.line);
         EXPECT_EQ(shape.wellFormed, c.wellFormed);
         EXPECT_EQ(shape.checksum, c.checksum);
-        EXPECT_EQ(shape.Readable(), c.wellFormed && c.checksum != Checksum::Bad);
+        EXPECT_EQ(shape.Acceptable(false), c.wellFormed);
+        EXPECT_EQ(shape.Acceptable(true), c.wellFormed && c.checksum != Checksum::Bad);
     }
 }
 
-TEST(LineStatsTest, SentencesLongerThanTheStandardAreNotSentences) {
-    const std::string body = "$GPXTE," + std::string(71, 'A');  // 78 characters, 81 with "*hh"
-    EXPECT_TRUE(linestats::Inspect(body).wellFormed);
-    EXPECT_TRUE(linestats::Inspect(body + "*00").wellFormed);
-    EXPECT_TRUE(linestats::Inspect(body + "AAAA").wellFormed) << "82 characters";
-    EXPECT_FALSE(linestats::Inspect(body + "AAAAA").wellFormed) << "83 characters";
+// Real talkers exceed the standard's 82 characters; up to 130 with CR LF
+// is a sentence, beyond is not.
+TEST(LineStatsTest, SentencesAsLongAsRealTalkersSendAreSentences) {
+    // A Trimble BX-960's GGA: 91 characters with its CR LF.
+    const std::string gga = "$GPGGA,123519.00,4807.0380123,N,01131.0001234,E,4,12,0.9,545.4123,M,46.9123,M,1.0,0000*";
+    ASSERT_EQ(gga.size() + 4, 91u);
+    EXPECT_TRUE(linestats::Inspect(gga + "00").wellFormed);
+    const std::string body = "$PSTIX," + std::string(118, 'A');  // 125 characters, 128 with "*hh"
+    EXPECT_TRUE(linestats::Inspect(body + "*00").wellFormed) << "130 with CR LF";
+    EXPECT_TRUE(linestats::Inspect(body + "AAA").wellFormed);
+    EXPECT_FALSE(linestats::Inspect(body + "AAAA").wellFormed) << "131 with CR LF";
 }
 
 TEST(LineStatsTest, TheCauseOfASilenceComesFromWhatArrivedDuringIt) {
@@ -78,7 +84,8 @@ TEST(LineStatsTest, TheCauseOfASilenceComesFromWhatArrivedDuringIt) {
         {"one begun before the silence, cut off in it", {100, 5, 5, 1, 3, 3, 10, 12}, Cause::NothingArrives},
         {"bytes without a line", {900, 5, 5, 1, 3, 3, 10}, Cause::Unreadable},
         {"lines that are no sentence", {900, 50, 5, 1, 3, 3, 100}, Cause::Unreadable},
-        {"sentences whose checksums are all wrong", {900, 50, 45, 41, 3, 3, 100}, Cause::Unreadable},
+        {"sentences whose checksums are all wrong", {900, 50, 45, 41, 3, 3, 100}, Cause::NoDepthSentence},
+        {"depth sentences, held back for their checksums", {900, 50, 45, 41, 40, 3, 100}, Cause::ChecksumsWrong},
         {"readable sentences, none of them a depth", {900, 50, 45, 1, 3, 3, 100}, Cause::NoDepthSentence},
         {"depth sentences that were not sent", {900, 50, 45, 1, 40, 3, 100}, Cause::None},
     };
@@ -98,7 +105,9 @@ TEST(LineStatsTest, OnlyPlainEvidenceMakesTheLinePlainlyUnreadable) {
         bool plainly;
     } cases[] = {
         {"a sentence under way", {140, 5, 5, 1, 3, 3, 10}, false},
-        {"83 bytes without a line end", {183, 5, 5, 1, 3, 3, 10}, true},
+        {"129 bytes without a line end", {229, 5, 5, 1, 3, 3, 10}, true},
+        {"128 bytes without a line end", {228, 5, 5, 1, 3, 3, 10}, false},
+        {"a sentence with a wrong checksum", {140, 6, 6, 2, 3, 3, 11}, false},
         {"a line that is no sentence", {130, 6, 5, 1, 3, 3, 11}, true},
         {"a readable sentence", {140, 6, 6, 1, 3, 3, 11}, false},
         {"nothing", before, false},
@@ -114,6 +123,8 @@ TEST(LineStatsTest, TheCauseGoesInsideTheStaleMarksBrackets) {
               "Bathyra 2.01 - Depth = 3.05 m (no data for 12 s; nothing arrives: cable, port or sounder off?)");
     EXPECT_EQ(linestats::WithCause(mark, Cause::NoDepthSentence),
               "Bathyra 2.01 - Depth = 3.05 m (no data for 12 s; no DBT or DPT sentence: sounder output?)");
+    EXPECT_EQ(linestats::WithCause(mark, Cause::ChecksumsWrong),
+              "Bathyra 2.01 - Depth = 3.05 m (no data for 12 s; checksums wrong: sounder fault, or Verify Checksums)");
     EXPECT_EQ(linestats::WithCause(mark, Cause::None), mark);
     EXPECT_EQ(linestats::WithCause("Bathyra 2.01", Cause::Unreadable), "Bathyra 2.01");
 }

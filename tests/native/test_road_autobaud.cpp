@@ -5,6 +5,7 @@
 // the line turns unreadable; Stop, the window's close and a pulled adapter
 // all meet a hunt under way; the status line counts what came; the stale
 // mark names the likeliest cause; checked checksums keep a damaged depth back.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -205,8 +206,9 @@ TEST_F(AutoBaudTest, AWrongFixedRateIsNamedWithinSeconds) {
     Sound(2500ms, 38400);
     EXPECT_EQ(f.Caption(), "Bathyra 2.01");
     Sound(2000ms, 38400);
-    // The run's silence counts from its first tick, a second after Start.
-    EXPECT_EQ(f.Caption(), "Bathyra 2.01 (no data for 3 s; unreadable: wrong baud rate?)");
+    // The run's silence counts from Start; the tick that marks it comes
+    // within a second of its third.
+    EXPECT_THAT(f.Caption(), testing::MatchesRegex("Bathyra 2\\.01 \\(no data for [34] s; unreadable: wrong baud rate\\?\\)"));
     EXPECT_TRUE(host.depths.empty());
 }
 

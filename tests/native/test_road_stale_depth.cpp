@@ -66,7 +66,9 @@ TEST_F(StaleRoadTest, AnOldDepthIsMarkedAtTheFirstTickOfANewRun) {
 
     Start();
     vcl::native::AdvanceTime(1000ms);
-    EXPECT_EQ(f.Caption(), kSecond + " (no data for 3606 s; nothing arrives: cable, port or sounder off?)");
+    EXPECT_EQ(f.Caption(), kSecond + " (no data for 3606 s)") << "a second of the run is too little to judge";
+    vcl::native::AdvanceTime(9000ms);
+    EXPECT_EQ(f.Caption(), kSecond + " (no data for 3615 s; nothing arrives: cable, port or sounder off?)");
     Send("$SDDBT,10.0,f,3.05,M,1.7,F\r\n");
     ASSERT_TRUE(PumpUntilDepths(3));  // Stop's depth of 0 counts too
     EXPECT_EQ(f.Caption(), kFirst);

@@ -57,6 +57,8 @@ const char* CallName(Call call) {
         return "GetCommModemStatus";
     case Call::ClearCommError:
         return "ClearCommError";
+    case Call::PurgeComm:
+        return "PurgeComm";
     case Call::ReadFile:
         return "ReadFile";
     case Call::WriteFile:
@@ -507,6 +509,18 @@ bool ScriptedSerialDriver::ClearCommError(Handle port, std::uint32_t* errors, Co
     *errors = std::exchange(line->errors, 0);
     *stat = ComStat{};
     stat->cbInQue = static_cast<std::uint32_t>(line->input.size());
+    return true;
+}
+
+bool ScriptedSerialDriver::PurgeComm(Handle port, std::uint32_t flags) {
+    std::lock_guard lock(mutex_);
+    Line* line = Find(port, Call::PurgeComm, flags);
+    if (!line || Fails(Call::PurgeComm)) return false;
+    if (flags & PURGE_RXCLEAR) {
+        line->input.clear();
+        line->state.inputQueued = 0;
+        Changed();
+    }
     return true;
 }
 

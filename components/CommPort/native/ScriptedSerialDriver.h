@@ -9,7 +9,8 @@
 // WaitCommEvent, at once or later; SetCommMask completes a pending wait with
 // an empty mask; a wait with an empty mask fails (ERROR_INVALID_PARAMETER).
 // ReadFile asking for more than is queued goes pending until it arrives (all
-// time-outs zero). Written bytes leave at once and raise EV_TXEMPTY. Handles
+// time-outs zero). PurgeComm with PURGE_RXCLEAR empties the input queue and
+// leaves a pending read pending, as Windows does. Written bytes leave at once and raise EV_TXEMPTY. Handles
 // are exclusive: a second CreateFileA of an open line fails with
 // ERROR_ACCESS_DENIED. CancelIoEx ends the pending wait or read on its
 // record, CloseHandle every one, with ERROR_OPERATION_ABORTED, whichever
@@ -47,6 +48,7 @@ enum class Call {
     WaitCommEvent,
     GetCommModemStatus,
     ClearCommError,
+    PurgeComm,
     ReadFile,
     WriteFile,
     GetOverlappedResult,
@@ -141,6 +143,7 @@ public:
     bool WaitCommEvent(Handle port, std::uint32_t* eventMask, Overlapped* overlapped);
     bool GetCommModemStatus(Handle port, std::uint32_t* modemStatus);
     bool ClearCommError(Handle port, std::uint32_t* errors, ComStat* stat);
+    bool PurgeComm(Handle port, std::uint32_t flags);
     bool ReadFile(Handle port, void* buffer, std::uint32_t count, std::uint32_t* read, Overlapped* overlapped);
     bool WriteFile(Handle port, const void* buffer, std::uint32_t count, std::uint32_t* written,
                    Overlapped* overlapped);

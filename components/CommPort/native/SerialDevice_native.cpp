@@ -28,6 +28,7 @@ bool GetCommModemStatus(Handle port, std::uint32_t* modemStatus) {
 bool ClearCommError(Handle port, std::uint32_t* errors, ComStat* stat) {
     return Driver().ClearCommError(port, errors, stat);
 }
+bool PurgeComm(Handle port, std::uint32_t flags) { return Driver().PurgeComm(port, flags); }
 bool ReadFile(Handle port, void* buffer, std::uint32_t count, std::uint32_t* read, Overlapped* overlapped) {
     return Driver().ReadFile(port, buffer, count, read, overlapped);
 }

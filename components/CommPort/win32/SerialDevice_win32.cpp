@@ -167,6 +167,8 @@ bool ClearCommError(Handle port, std::uint32_t* errors, ComStat* stat) {
     return ok;
 }
 
+bool PurgeComm(Handle port, std::uint32_t flags) { return ::PurgeComm(H(port), flags); }
+
 bool ReadFile(Handle port, void* buffer, std::uint32_t count, std::uint32_t* read, Overlapped* overlapped) {
     DWORD n = 0;
     const bool ok = ::ReadFile(H(port), buffer, count, &n, O(overlapped));
