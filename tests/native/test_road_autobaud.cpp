@@ -1,10 +1,11 @@
 // The main form on the scripted driver with a sounder at a set baud rate:
 // the far end sends its sentences only while the port's rate matches, and
-// garbage otherwise, as a UART at the wrong rate would see. "Auto" finds
-// the rate without sending anything meanwhile, stays, and hunts again when
-// the line turns unreadable; Stop, the window's close and a pulled adapter
-// all meet a hunt under way; the status line counts what came; the stale
-// mark names the likeliest cause; checked checksums keep a damaged depth back.
+// otherwise what a UART at the port's rate reads of them, line ends and
+// all. "Auto" finds the rate without sending anything meanwhile, stays, and
+// hunts again when the line turns unreadable; Stop, the window's close and a
+// pulled adapter all meet a hunt under way; the status line counts what
+// came; the stale mark names the likeliest cause; checked checksums keep a
+// damaged depth back.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "framework/native/NativeUi.h"
 #include "tests/native/support/commport_fixture.h"
 #include "tests/native/support/road_fixture.h"
+#include "tests/native/support/uart_line.h"
 
 using testsupport::RoadFixture;
 
@@ -29,17 +31,17 @@ protected:
         for (auto t = 0ms; t < ms; t += 50ms) {
             if (sent_ % 2 == 0) {
                 const std::uint32_t rate = driver.State(1).dcb.BaudRate;
+                const int next = sentences_ + 1;
+                const std::string body = depths ? "SDDPT," + std::to_string(next / 100) + "." + Two(next % 100) + ",0.0"
+                                                : "GPGLL,4916.45,N,12311.12,W,225444,A";
+                const std::string line = "$" + body + "*" + Checksum(body) + "\r\n";
                 if (!driver.State(1).open) {
                     // The adapter is out: nothing reaches the port.
                 } else if (rate == sounderRate) {
-                    ++sentences_;
-                    const std::string body =
-                        depths ? "SDDPT," + std::to_string(sentences_ / 100) + "." + Two(sentences_ % 100) + ",0.0"
-                               : "GPGLL,4916.45,N,12311.12,W,225444,A";
-                    Send("$" + body + "*" + Checksum(body) + "\r\n");
+                    sentences_ = next;
+                    Send(line);
                 } else {
-                    // Garbage at a wrong rate, never with a line end.
-                    Send(std::string(rate < sounderRate ? 3 : 24, '\xF0'));
+                    Send(testsupport::UartRead(line, sounderRate, rate));
                 }
             }
             ++sent_;

@@ -178,6 +178,61 @@ class Pacing(unittest.TestCase):
                     sounder.schedule(["$A"], pace, rate, baud)
 
 
+def readable_sentences(data: bytes) -> list[bytes]:
+    """Every "$...*hh" in data whose checksum is right."""
+    return [m.group(0) for m in re.finditer(rb"\$([\x20-\x23\x25-\x29\x2b-\x7e]*)\*([0-9A-F]{2})", data)
+            if sounder.checksum(m.group(1).decode()) == m.group(2).decode()]
+
+
+class UartModel(unittest.TestCase):
+    def test_hand_worked_frames(self):
+        # Frames are start 0, data LSB first, stop 1, then the idle line's 1s.
+        # 9600 read at 4800: a reader bit is two sender bits; samples fall 1, 3, 5, ... sender bits after a start.
+        #   0x55: 0 1010 1010 1 has falling edges at 0, 2, 4, 6 and 8; each start check (1, 3, ... 9) finds a 1.
+        #   0x00: 0 0000 0000 1 then idle: samples 3..17 read 0 0 0 1 1 1 1 1, LSB first 0xF8.
+        #   0x00 0x00: the second start bit and zeros fill samples 11..17: 0 0 0 1 0 0 0 0, 0x08 for both bytes.
+        # '$' (0x24) at 4800 read at 9600: half a sender bit each, sampled at sender bit 0.25, 0.75, ...:
+        #   0 0010 0100 1: data at 0.75..4.25 read 0 0 0 0 0 1 1 0 = 0x60; the stop sample at 4.75 is low,
+        #   so a start at once; check 5.0, data at 5.5..9.0 read 0 1 1 0 0 0 0 1 = 0x86, stop 9.5 high.
+        cases = [
+            (b"\x55", 9600, 4800, b""),
+            (b"\x00", 9600, 4800, b"\xf8"),
+            (b"\x00\x00", 9600, 4800, b"\x08"),
+            (b"$", 4800, 9600, b"\x60\x86"),
+        ]
+        for sent, sender, reader, expected in cases:
+            with self.subTest(sent=sent, sender=sender, reader=reader):
+                self.assertEqual(sounder.uart_read(sent, sender, reader), expected)
+
+    def test_same_rate_reads_every_byte(self):
+        every = bytes(range(256))
+        for baud in sounder.BAUD_RATES:
+            with self.subTest(baud=baud):
+                self.assertEqual(sounder.uart_read(every, baud, baud), every)
+
+    def test_wrong_rates_never_read_a_sentence_and_slower_readers_get_fewer_bytes(self):
+        lines = [line.encode() + sounder.LINE_END for line in itertools.islice(sounder.simulated_lines(4), 60)]
+        lines.append(b"$IIDBT,035.53,f,010.83,M,005.85,F*23\r\n")
+        self.assertEqual(len(readable_sentences(b"".join(lines))), len(lines))
+        for sender, reader in itertools.permutations(sounder.BAUD_RATES, 2):
+            with self.subTest(sender=sender, reader=reader):
+                got = [sounder.uart_read(line, sender, reader) for line in lines]
+                self.assertEqual(readable_sentences(b"".join(got)), [])
+                if reader < sender:
+                    self.assertTrue(all(len(g) < len(line) for g, line in zip(got, lines)))
+
+    def test_line_ends_in_the_garbage(self):
+        """A slow reader samples bits far apart and so reads CR or LF now and
+        then; one eight times faster samples within one sender bit per byte,
+        so each byte changes value at most once and is never a line end."""
+        lines = [line.encode() + sounder.LINE_END for line in itertools.islice(sounder.simulated_lines(1), 400)]
+        slow = b"".join(sounder.uart_read(line, 38400, 4800) for line in lines)
+        fast = b"".join(sounder.uart_read(line, 4800, 38400) for line in lines)
+        self.assertTrue(set(slow) & {13, 10}, "no line end")
+        runs = {(1 << n) - 1 for n in range(9)}
+        self.assertTrue(all(b in runs or 255 - b in runs for b in fast), fast)
+
+
 class PseudoTerminal(unittest.TestCase):
     def test_lines_arrive_byte_for_byte_with_cr_lf(self):
         lines = sounder.read_log(DATA / "realworld-depth-sentences.nmea")
@@ -232,37 +287,22 @@ class PseudoTerminal(unittest.TestCase):
 
     def test_a_sounder_at_its_own_rate_is_read_only_at_that_rate(self):
         """The reader's speed is seen from the master; at any other speed the
-        reader gets garbage of the length its UART would catch, in which no
-        sentence can be found, the same garbage for the same sounder."""
-        line_text = sounder.dbt(3.05)
-        sent = line_text.encode() + sounder.LINE_END
-
-        def read_at(speed, baud=38400):
-            with sounder.Sounder(4800, sounder_baud=baud) as line:
+        reader gets what its UART would make of the line."""
+        sent = sounder.dbt(3.05).encode() + sounder.LINE_END
+        for speed in sounder.BAUD_RATES:
+            with self.subTest(speed=speed), sounder.Sounder(4800, sounder_baud=38400) as line:
                 reader = os.open(line.path, os.O_RDWR | os.O_NOCTTY)
                 try:
                     attrs = termios.tcgetattr(reader)
                     attrs[4] = attrs[5] = getattr(termios, f"B{speed}")
                     termios.tcsetattr(reader, termios.TCSANOW, attrs)
                     self.assertEqual(line.reader_speed(), speed)
-                    line.write_line(line_text)
+                    line.write_bytes(sent)
                     got = sounder.read_up_to(reader, line.bytes_sent)
                 finally:
                     os.close(reader)
-                self.assertEqual(len(got), line.bytes_sent)
-                self.assertEqual(line.garbled, 0 if speed == baud else len(sent))
-                return got
-
-        self.assertEqual(read_at(38400), sent)
-        cases = [(4800, len(sent) * 4800 // 38400), (9600, len(sent) // 4), (57600, len(sent)),
-                 (115200, len(sent))]
-        for speed, length in cases:
-            with self.subTest(speed=speed):
-                got = read_at(speed)
-                self.assertEqual(len(got), length)
-                self.assertFalse(b"$" in got or b"!" in got, got)
-                self.assertEqual(read_at(speed), got, "the same garbage again")
-        self.assertEqual(len(read_at(4800, baud=115200)), 1, "at least a byte")
+                self.assertEqual(got, sent if speed == 38400 else sounder.uart_read(sent, 38400, speed))
+                self.assertEqual((line.bytes_sent, line.garbled), (len(got), 0 if speed == 38400 else len(sent)))
 
     def test_command_runs_a_sounder_at_its_own_rate(self):
         proc = subprocess.Popen([sys.executable, str(SIMULATOR), "--sounder-baud", "9600", "--count", "3",
@@ -276,7 +316,7 @@ class PseudoTerminal(unittest.TestCase):
                 attrs[4] = attrs[5] = termios.B4800
                 termios.tcsetattr(reader, termios.TCSANOW, attrs)
                 got = b""
-                while b"$" not in got and proc.poll() is None:
+                while proc.poll() is None:
                     got += sounder.read_up_to(reader, 1000, 0.5)
             finally:
                 os.close(reader)
@@ -285,7 +325,8 @@ class PseudoTerminal(unittest.TestCase):
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
-        self.assertNotIn(b"$", got)
+        self.assertTrue(got)
+        self.assertEqual(readable_sentences(got), [])
         self.assertEqual(proc.returncode, 0)
         self.assertRegex(err.decode(), r"lines sent: 3, bytes sent: \d+, last depth: .*, garbled at a wrong rate: \d+")
 

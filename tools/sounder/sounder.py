@@ -11,9 +11,11 @@ log. Lines end in CR LF. A summary goes to standard error at the end.
 With --sounder-baud the simulated sounder talks at that rate, as a real one
 does: before each write it reads the line speed that the reader last set
 (on a pseudo-terminal the master sees the slave's settings), and while that
-differs, the reader gets what a UART at the wrong rate would make of the
-bytes instead: garbage without a single readable sentence, fewer bytes for a
-slower reader, as many (framing errors) for a faster one.
+differs, the reader gets what a UART at that rate would make of each write
+instead (uart_read: 8N1 frames sampled bit by bit): garbage in which no
+sentence reads. A slower reader gets fewer bytes, among them now and then a
+CR or LF, as on a real line; a faster one more bytes than were sent, mostly
+framing errors.
 
 Replay paces:
   recorded  at the times the lines carry: an NMEA 4 tag block with a c: field
@@ -229,17 +231,50 @@ def speed_of(code: int) -> int | None:
     return None
 
 
-def garble(data: bytes, sender_baud: int, reader_baud: int, rng: random.Random) -> bytes:
-    """What a UART at reader_baud makes of data sent at sender_baud: a reader
-    that samples more slowly catches a byte for every sender_baud/reader_baud
-    sent (at least one), a faster one a byte (a framing error) for every byte.
-    Never a start character, so nothing in it passes for a sentence; a line
-    end may come by chance, as on a real line."""
-    count = len(data) if reader_baud >= sender_baud else max(1, len(data) * reader_baud // sender_baud)
-    return bytes(rng.choice(GARBAGE) for _ in range(count))
+def uart_read(data: bytes, sender_baud: int, reader_baud: int) -> bytes:
+    """The bytes a UART at reader_baud receives when data is sent at
+    sender_baud as one burst of 8N1 frames on a line idle (high) before and
+    after it: the same bytes at the same rate, garbage at another, line ends
+    included, and possibly none at all.
 
+    The reader hunts for a low line: a falling edge, or a low level as it
+    starts looking. Half a bit of its own later the line must still be low
+    (else it hunts on from there), then it samples eight data bits and the
+    stop bit in the middle of its bit times and keeps the byte whatever the
+    stop bit held, as a 16550 does; the hunt goes on from the stop bit's
+    sample. Time counts in units of 1/(2 sender_baud reader_baud) s, so every
+    edge and sample falls on a whole unit and the result is exact."""
+    sender_bit, reader_bit = 2 * reader_baud, 2 * sender_baud
+    frame_bits = 10 * len(data)
 
-GARBAGE = bytes(b for b in range(256) if b not in b"$!")
+    def bit(index):
+        byte, place = divmod(index, 10)
+        if place == 0:
+            return 0
+        return 1 if place == 9 else data[byte] >> (place - 1) & 1
+
+    def level(at):
+        index = at // sender_bit
+        return bit(index) if 0 <= index < frame_bits else 1
+
+    def next_low(at):
+        if level(at) == 0:
+            return at
+        for index in range(at // sender_bit + 1, frame_bits):
+            if bit(index) == 0:
+                return index * sender_bit
+        return None
+
+    received = bytearray()
+    at = 0
+    while (start := next_low(at)) is not None:
+        middle = start + reader_bit // 2
+        if level(middle):
+            at = middle
+            continue
+        received.append(sum(level(middle + k * reader_bit) << (k - 1) for k in range(1, 9)))
+        at = middle + 9 * reader_bit
+    return bytes(received)
 
 
 # ---- the pseudo-terminal ----------------------------------------------------------------
@@ -307,7 +342,6 @@ class Sounder:
         self.last_depth = None
         self.sounder_baud = sounder_baud
         self.garbled = 0  # bytes sent while the reader's speed was wrong
-        self._rng = random.Random(sounder_baud)
 
     def __enter__(self):
         return self
@@ -331,7 +365,8 @@ class Sounder:
             reader = self.reader_speed()
             if reader != self.sounder_baud:
                 self.garbled += len(data)
-                data = garble(data, self.sounder_baud, reader or 0, self._rng)
+                # B0 (hang up) or a speed termios has no name for: no UART reads anything.
+                data = uart_read(data, self.sounder_baud, reader) if reader else b""
         try:
             write_all(self.master, data, timeout)
         except TimeoutError as e:
