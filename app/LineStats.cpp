@@ -87,7 +87,8 @@ Cause LikelyCause(const Counts& before, const Counts& now) {
 
 bool PlainlyUnreadable(const Counts& before, const Counts& now) {
     if (LikelyCause(before, now) != Cause::Unreadable) return false;
-    return now.lines > before.lines || Evidence(now) - Evidence(before) > std::int64_t(kMaxSentence);
+    return now.lines > before.lines || now.foreign > before.foreign ||
+           Evidence(now) - Evidence(before) > std::int64_t(kMaxSentence);
 }
 
 std::string_view CauseText(Cause cause) {

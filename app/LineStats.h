@@ -4,6 +4,7 @@
 // comes. Portable; nothing here allocates per line.
 //
 // Thread contract: main thread only (line assembly, ProcessLine, the timers).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,7 +54,20 @@ struct Counts {
     // Of the bytes, those of a line cut off by a break in the input (a pull,
     // a reopen): the start of a sentence, no sign of a wrong rate.
     std::uint64_t cutOff = 0;
+    // Of the bytes, those that no sentence holds: neither printable ASCII
+    // nor a line end. A UART at a wrong rate reads mostly these.
+    std::uint64_t foreign = 0;
 };
+
+// A byte's kind for the counts, one table look-up per byte: bit 0 a line
+// end, bit 1 a byte no sentence holds.
+inline constexpr std::uint8_t kLineEnd = 1, kForeign = 2;
+inline constexpr auto kByteKinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    for (int c = 0; c < 256; ++c) kinds[std::size_t(c)] = (c >= 0x20 && c <= 0x7E) ? 0 : kForeign;
+    kinds[13] = kinds[10] = kLineEnd;
+    return kinds;
+}();
 
 enum class Cause {
     None,             // depth sentences do arrive: no advice
@@ -66,8 +80,8 @@ enum class Cause {
 // The likeliest cause of a silence from the counts at its start and now.
 Cause LikelyCause(const Counts& before, const Counts& now);
 // Unreadable, and plainly so: a line ended meanwhile that was no
-// well-formed sentence, or more bytes came than any sentence holds. A
-// sentence under way is neither.
+// well-formed sentence, or a byte came that no sentence holds, or more bytes
+// than any sentence holds. A sentence under way is none of these.
 bool PlainlyUnreadable(const Counts& before, const Counts& now);
 // Brief enough for the title; the README explains each.
 std::string_view CauseText(Cause cause);

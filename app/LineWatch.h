@@ -42,8 +42,10 @@ public:
     std::optional<std::uint32_t> Start(bool autoRate, std::optional<std::uint64_t> depthAt);
     // Line assembly took a byte from the port. Inline: it runs for every byte.
     void Byte(std::uint8_t byte) {
+        const std::uint8_t kind = linestats::kByteKinds[byte];
         ++counts_.bytes;
-        counts_.lineEnds += byte == 13 || byte == 10;
+        counts_.lineEnds += kind & linestats::kLineEnd;
+        counts_.foreign += kind >> 1;
         if (hunt_.Active()) hunt_.Byte(byte, clock_());
     }
     // Line assembly ended a non-blank line, about to go to ProcessLine.

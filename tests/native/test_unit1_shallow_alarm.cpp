@@ -240,4 +240,33 @@ TEST_F(ShallowAlarmFormTest, ShutDownStoresGoodTextsAndOnlyKeysThatWereSetOrPres
     }
 }
 
+// The session ends with a text on the Config page that cannot be stored: no
+// box holds up the end, the text is left unwritten, every other key is written.
+TEST_F(ShallowAlarmFormTest, TheSessionsEndLeavesABadTextUnwrittenWithoutABox) {
+    const struct {
+        const char* alarm;
+        const char* units;
+    } cases[] = {{"abc", "m"}, {"2.5m", "ft"}, {"-1", "m"}, {"2.5", "yards"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.alarm) + " / " + c.units);
+        WriteSettings("[System]\r\nShallow Alarm=3\r\nUnits=fathoms\r\n");
+        vcl::native::ShownMessages().clear();
+        auto& f = CreateForm();
+        f.cAlarm->SetText(c.alarm);
+        f.cUnits->SetText(c.units);
+        vcl::Application->EndSession();
+        EXPECT_TRUE(vcl::Application->Terminated());
+        vcl::Application->ClearTerminated();
+        EXPECT_TRUE(vcl::native::ShownMessages().empty());
+        const std::string file = ReadSettings();
+        const bool alarmGood = std::string(c.alarm) == "2.5", unitsGood = std::string(c.units) != "yards";
+        EXPECT_NE(file.find(alarmGood ? "Shallow Alarm=2.5\r\n" : "Shallow Alarm=3\r\n"), std::string::npos) << file;
+        EXPECT_NE(file.find(unitsGood ? std::string("Units=") + c.units + "\r\n" : "Units=fathoms\r\n"),
+                  std::string::npos)
+            << file;
+        EXPECT_NE(file.find("Stale Seconds=10\r\n"), std::string::npos) << file;
+        DestroyForm();
+    }
+}
+
 }  // namespace
