@@ -110,3 +110,37 @@ TEST_F(CommPortTest, BytesArriveThroughThePollWhenTheDriverReportsNoEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handler that changes the rate mid-read: what it had not taken came at the
+// old rate and goes, in the buffer and in the driver; the same rate set
+// again keeps everything.
+TEST_F(CommPortTest, ARateChangeDropsWhatCameAtTheOldRate) {
+    for (const bool change : {true, false}) {
+        SCOPED_TRACE(change ? "a new rate" : "the same rate");
+        port->SetBaudRate(commport::br4800);
+        std::string received;
+        bool set = false;
+        port->OnDataAvail = [&](vcl::TObject*, std::int32_t count) {
+            if (count <= 0) return;
+            received += static_cast<char>(port->ReadChar());
+            if (!std::exchange(set, true)) {
+                driver.PushInput(1, "queued");
+                port->SetBaudRate(change ? commport::br38400 : commport::br4800);
+            }
+            received += Drain();
+        };
+        ASSERT_TRUE(port->Open());
+        driver.PushInput(1, "old");
+        ASSERT_TRUE(PumpUntil([&] { return set; }));
+        PumpFor(std::chrono::milliseconds(300));
+        driver.PushInput(1, "new");
+        ASSERT_TRUE(PumpUntil([&] { return received.ends_with("new"); })) << received;
+        EXPECT_EQ(received, change ? "onew" : "oldqueuednew");
+        EXPECT_EQ(driver.State(1).dcb.BaudRate, change ? 38400u : 4800u);
+        port->Close();
+    }
+}
+
+}  // namespace

@@ -170,6 +170,99 @@ TEST_F(AutoBaudTest, ARateChangeAndAStopInsideALinesDispatch) {
     DestroyForm();
 }
 
+// The hunt's tick lands inside the dispatch of a line in the middle of one
+// read: the rest of that read came at the old rate, and is judged at no rate.
+TEST_F(AutoBaudTest, ARateIsJudgedOnlyOnBytesThatArrivedAtIt) {
+    const std::string noise = "\x86\x1e\xf0\r\n";  // a slower UART's reading, line end and all
+    const std::string good4800 = "$SDDPT,1.0,0.0*56\r\n$SDDPT,2.0,0.0*55\r\n$SDDPT,3.0,0.0*54\r\n";
+    struct Case {
+        const char* what;
+        std::uint32_t sounder;
+        std::uint32_t settleFirst;  // 0: hunting from Start
+        std::string read;           // one read; the tick comes in the dispatch of line `at`
+        int at;
+        std::chrono::milliseconds advance;
+    } cases[] = {
+        // Settled at 4800, three noise lines hunt again: 4800 sentences left
+        // in the read must not settle 38400.
+        {"good lines after the change", 4800, 4800, noise + noise + noise + good4800, 3, 300ms},
+        // Trying 4800 against a sounder at 38400: stale noise lines must not
+        // reject 38400 when it comes.
+        {"stale line ends after the change", 38400, 0, noise + noise + noise + noise + noise + noise, 2, 1100ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CreateForm();
+        Start("1", "Auto");
+        if (c.settleFirst) {
+            Sound(3000ms, c.settleFirst);
+            ASSERT_EQ(Rate(), c.settleFirst);
+        }
+        const std::size_t before = host.depths.size();
+        bool ticked = false;
+        testsupport::AtDispatchOfLine(c.at, [&] {
+            vcl::native::AdvanceTime(c.advance);
+            ticked = true;
+        });
+        Send(c.read);
+        ASSERT_TRUE(PumpUntil([&] {
+            return ticked && commport::CommPortTestAccess::ReceiveCount(*form->CommPort1) == 0;
+        }));
+        vcl::native::SetProcessMessagesHook(nullptr);
+        EXPECT_EQ(Rate(), 38400u) << "the tick changed the rate inside the read";
+        EXPECT_EQ(host.depths.size(), before) << "the rest of the read was dropped";
+        if (c.sounder == 38400) {
+            Sound(1500ms, 38400);
+            EXPECT_EQ(Rate(), 38400u) << "the right rate is kept";
+            EXPECT_EQ(Status().rfind("Auto 38400: ", 0), 0u) << Status();
+        } else {
+            vcl::native::AdvanceTime(1000ms);
+            EXPECT_EQ(Status().rfind("Auto, trying 38400: ", 0), 0u) << Status();
+            Sound(8000ms, 4800);
+            EXPECT_EQ(Rate(), 4800u) << "found again";
+        }
+        EXPECT_GT(host.depths.size(), before);
+        EXPECT_EQ(host.depths.back(), sentences_ / 100.0);
+        DestroyForm();
+        host.calls.clear();
+        host.depths.clear();
+    }
+}
+
+// Settled, two unreadable lines, then a break cuts a sentence: its tail is
+// the first line after the break, not the third unreadable line.
+TEST_F(AutoBaudTest, TheTailAfterAPullOrAWakeKeepsTheRate) {
+    for (const bool wake : {false, true}) {
+        SCOPED_TRACE(wake ? "a wake" : "a pull");
+        CreateForm();
+        Start("1", "Auto");
+        Sound(3000ms, 4800);
+        ASSERT_EQ(Rate(), 4800u);
+        Send("\x86\x1e\r\n\x86\x1e\r\n$SDDPT,1");
+        ASSERT_TRUE(PumpUntil([&] { return unit1::RxLine == "$SDDPT,1"; }));
+        if (wake) {
+            form->PowerBroadcast(0x12);  // PBT_APMRESUMEAUTOMATIC
+        } else {
+            driver.Unplug(1, serial::ERROR_NOT_READY);
+            ASSERT_TRUE(PumpUntil([&] { return !driver.State(1).open; }));
+            driver.Replug(1);
+            vcl::native::AdvanceTime(std::chrono::milliseconds(commport::TCommPort::kReopenInterval));
+        }
+        ASSERT_TRUE(driver.State(1).open);
+        const std::uint64_t lines = form->Watch.Counts().lines;
+        Send("0.00,0.0*56\r\n");
+        ASSERT_TRUE(PumpUntil([&] { return form->Watch.Counts().lines == lines + 1; }));
+        vcl::native::AdvanceTime(500ms);
+        EXPECT_EQ(Rate(), 4800u) << "the tail did not move the hunt on";
+        EXPECT_TRUE(form->Watch.Settled());
+        Sound(1000ms, 4800);
+        EXPECT_EQ(host.depths.back(), sentences_ / 100.0);
+        DestroyForm();
+        host.calls.clear();
+        host.depths.clear();
+    }
+}
+
 TEST_F(AutoBaudTest, TheStaleMarkNamesTheLikeliestCause) {
     struct Case {
         const char* what;
