@@ -97,17 +97,49 @@ def test_auto_finds_a_sounder_at_38400_and_sends_its_depths(case):
     poll(lambda: dict(case.read_ini()[0][1]).get("Baud Rate") == "Auto", 30, "Auto kept in the settings")
 
 
+def wrong_checksum(n):
+    """A depth sentence at the right rate whose checksum is wrong, as cheap sounders send."""
+    good = numbered(n)
+    wrong = (int(good[-2:], 16) ^ 0x5A) & 0xFF
+    return f"{good[:-2]}{wrong:02X}"
+
+
+@wine_test(timeout=180)
+def test_auto_finds_a_sounder_whose_checksums_are_all_wrong(case):
+    line = RatedLine(case, 4800)
+    launch(case)
+    with sounding(line, wrong_checksum):
+        start(case, line, "Auto")
+        poll(lambda: len(depths(case)) >= 5, 40, "depths from sentences with wrong checksums")
+        check_equal(line.line.reader_speed(), 4800, "line speed the hunt settled on")
+        poll(lambda: status(case).startswith("Auto 4800: "), 5, "the rate found in the status line")
+    check("wrong baud rate" not in case.caption(FORM), f"title {case.caption(FORM)!r}")
+
+
+@wine_test(timeout=180)
+def test_checked_checksums_name_the_checksums_not_the_baud_rate(case):
+    line = RatedLine(case, 4800)
+    launch(case, "[System]\nVerify Checksums=1\n")
+    with sounding(line, wrong_checksum):
+        start(case, line, "4800")
+        cause = "checksums wrong: sounder fault, or Verify Checksums"
+        poll(lambda: cause in case.caption(FORM), 20 * TIMEOUT_SCALE, "the checksum cause in the title")
+        poll(lambda: status(case).endswith("; " + cause), 5, "the checksum cause in the status line")
+    check("wrong baud rate" not in case.caption(FORM), f"title {case.caption(FORM)!r}")
+    check_equal(depths(case), [], "depths sent")
+
+
 @wine_test(timeout=120)
 def test_a_wrong_fixed_rate_names_the_baud_rate_in_the_title(case):
     line = RatedLine(case, 38400)
     launch(case)
     with sounding(line, numbered):
         started = start(case, line, "4800")
-        poll(lambda: "unreadable: wrong baud rate?" in case.caption(FORM), 15 * TIMEOUT_SCALE,
+        poll(lambda: "unreadable: wrong baud rate?" in case.caption(FORM), 5 * TIMEOUT_SCALE,
              "the baud-rate cause in the title")
         took = time.monotonic() - started
     print(f"# baud-rate cause in the title {took:.1f} s after Start")
-    check(took <= 15 * TIMEOUT_SCALE, f"the cause took {took:.1f} s")
+    check(took <= 5 * TIMEOUT_SCALE, f"the cause took {took:.1f} s")
     check_equal(depths(case), [], "depths sent")
     check(" 0 NMEA, " in status(case), f"status line {status(case)!r}")
 
