@@ -1,42 +1,13 @@
 // Start and Stop: the host's depth function and the serial port's run.
-#include <array>
-#include <utility>
-
+#include "app/PortText.h"
 #include "app/Unit1.h"
+#include "app/textutil.h"
 #include "framework/Dialogs.h"
 #include "hostlink/kelapi.h"
 
 namespace unit1 {
 
 namespace {
-
-using namespace commport;  // the port and baud tables name the component's enumerations
-
-// The edits' texts are compared whole, byte for byte; anything else falls
-// back to the first value of the enumeration (COM1, and 110 baud, not 4800).
-constexpr std::array<std::pair<const char*, cpTComNumber>, 6> kPorts{{
-    {"1", cnCOM1},
-    {"2", cnCOM2},
-    {"3", cnCOM3},
-    {"4", cnCOM4},
-    {"5", cnCOM5},
-    {"6", cnCOM6},
-}};
-constexpr std::array<std::pair<const char*, cpTBaudRate>, 6> kBaudRates{{
-    {"4800", br4800},
-    {"9600", br9600},
-    {"19200", br19200},
-    {"38400", br38400},
-    {"57600", br57600},
-    {"115200", br115200},
-}};
-
-template <class Table>
-auto Lookup(const Table& table, const std::string& text, decltype(table[0].second) fallback) {
-    for (const auto& [name, value] : table)
-        if (text == name) return value;
-    return fallback;
-}
 
 // A null text counts as empty; the library keeps its text, so it is copied at once.
 std::string VersionText(std::int32_t(KELAPI_CALL* get)(const char**, std::int32_t*)) {
@@ -56,6 +27,15 @@ void SwitchHostDepthOff() {
 }
 
 void TForm1::bStartClick(vcl::TObject*) {
+    // Every text is read before anything is done, so that a bad one leaves
+    // the host, the port and a run as they were; the first in the Config
+    // page's order is named.
+    const porttext::Port port = porttext::PortFromText(cPort->Text());
+    const porttext::Baud baud = porttext::BaudFromText(cBaud->Text());
+    if (const std::string& problem = port.problem.empty() ? baud.problem : port.problem; !problem.empty()) {
+        vcl::ShowMessage(problem);
+        return;
+    }
     if (!TakeAlarmSettings()) return;
     Processing = false;
     const hostlink::KelApi& kel = hostlink::Kel;
@@ -71,10 +51,14 @@ void TForm1::bStartClick(vcl::TObject*) {
     // During a run the port stays the run's: a pulled adapter is reopened
     // on the port number the component holds. A new one applies at the next
     // Start after Stop.
-    if (!CommPort1->Connected()) CommPort1->SetComNumber(Lookup(kPorts, cPort->Text(), cnCOM1));
+    if (!CommPort1->Connected()) CommPort1->SetComNumber(port.number);
     // Through the property: an open port takes the new rate at once, and a
-    // reopen applies it again. "Auto" leaves the rate to the hunt.
-    if (!baudhunt::IsAuto(cBaud->Text())) CommPort1->SetBaudRate(Lookup(kBaudRates, cBaud->Text(), br110));
+    // reopen applies it again. "Auto" leaves the rate to the hunt, whose
+    // start reads the field as it stands: the blanks around it go.
+    if (baud.automatic)
+        cBaud->SetText(std::string(textutil::StripBoth(cBaud->Text())));
+    else
+        CommPort1->SetBaudRate(baud.rate);
     LineWatchStart();
     // Reports its own failure; while already open it leaves the run alone.
     CommPort1->Open();

@@ -15,7 +15,7 @@ std::size_t Index(Enum value, const char* what) {
 }  // namespace
 
 std::string ComPortName(cpTComNumber number) {
-    return "COM" + std::to_string(Index<cpTComNumber, cnCOM30 + 1>(number, "ComNumber") + 1);
+    return "COM" + std::to_string(Index<cpTComNumber, kMaxComPort>(number, "ComNumber") + 1);
 }
 
 std::string ComDeviceName(cpTComNumber number) { return "\\\\.\\" + ComPortName(number); }

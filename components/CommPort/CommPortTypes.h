@@ -10,6 +10,9 @@
 
 namespace commport {
 
+// Windows numbers COM ports from 1 to 255, and USB adapters often get high
+// numbers. The type's fixed underlying type holds every port; only the first
+// thirty are named, with cnCOM255 as the top.
 enum cpTComNumber : std::uint8_t {
     cnCOM1,
     cnCOM2,
@@ -41,7 +44,9 @@ enum cpTComNumber : std::uint8_t {
     cnCOM28,
     cnCOM29,
     cnCOM30,
+    cnCOM255 = 254,
 };
+inline constexpr int kMaxComPort = cnCOM255 + 1;  // COMn is cpTComNumber(n - 1)
 
 enum cpTBaudRate : std::uint8_t {
     br110,
@@ -70,7 +75,7 @@ using cpTCommErrorEvent = std::function<void(vcl::TObject* Sender, std::int32_t 
 
 // Device values; a value outside its enumeration throws std::out_of_range.
 std::string ComPortName(cpTComNumber number);      // "COM1" for cnCOM1, as users know it
-std::string ComDeviceName(cpTComNumber number);    // "\\.\COM1" for cnCOM1
+std::string ComDeviceName(cpTComNumber number);    // "\\.\COM1" for cnCOM1, the form COM10 and above need
 std::uint32_t BaudRateValue(cpTBaudRate rate);     // the DCB's BaudRate
 std::uint8_t ParityValue(cpTParity parity);        // the DCB's Parity
 std::uint8_t StopBitsValue(cpTStopBits stopBits);  // the DCB's StopBits

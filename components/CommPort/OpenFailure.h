@@ -1,8 +1,8 @@
 #pragma once
 // What a user is told when a port will not open: the fixed first line, then
 // the port that was tried and the system's reason, so that a port another
-// program holds can be told from one that does not exist, and a typed port
-// that is not the one tried shows.
+// program holds can be told from one that does not exist, and a port number
+// typed wrongly shows.
 #include <cstdint>
 #include <string>
 

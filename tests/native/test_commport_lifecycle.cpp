@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <system_error>
+#include <tuple>
 
 #include "framework/native/NativeUi.h"
 
@@ -224,7 +225,7 @@ TEST_F(CommPortTest, SettingWritesApplyAtOnceWhileOpenSizesAndNumberAtTheNextOpe
     port->SetComNumber(cnCOM2);
     EXPECT_TRUE(driver.Calls().empty());
     EXPECT_THROW(port->SetBaudRate(static_cast<cpTBaudRate>(15)), std::out_of_range);
-    EXPECT_THROW(port->SetComNumber(static_cast<cpTComNumber>(30)), std::out_of_range);
+    EXPECT_THROW(port->SetComNumber(static_cast<cpTComNumber>(kMaxComPort)), std::out_of_range);
     EXPECT_EQ(port->BaudRate(), br9600);
     EXPECT_EQ(port->ComNumber(), cnCOM2);
 
@@ -288,6 +289,21 @@ TEST_F(CommPortTest, SettingWritesApplyAtOnceWhileOpenSizesAndNumberAtTheNextOpe
     EXPECT_EQ(Line(5).dcb.StopBits, serial::TWOSTOPBITS);
     EXPECT_EQ(Line(5).dcb.ByteSize, 5);
     EXPECT_EQ(Line(5).dcb.Flags, 0x1011u);
+}
+
+// Past COM9 a port opens only by its "\\.\COMn" name; the driver takes no other.
+TEST_F(CommPortTest, PortsPastCom9OpenUpToCom255) {
+    for (const auto& [number, name, line] :
+         {std::tuple{static_cast<cpTComNumber>(11), "COM12", 12}, std::tuple{cnCOM255, "COM255", 255}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ComPortName(number), name);
+        port->SetComNumber(number);
+        ASSERT_TRUE(port->Open());
+        EXPECT_TRUE(Line(line).open);
+        port->Close();
+        EXPECT_FALSE(Line(line).open);
+    }
+    EXPECT_TRUE(vcl::native::ShownMessages().empty());
 }
 
 TEST_F(CommPortTest, DestroyingAnOpenComponentClosesItFirst) {

@@ -1,6 +1,5 @@
-// The box for a port that will not open names the port that Start tried, so
-// that a typed text which maps elsewhere (any text but 1 to 6 means COM1)
-// shows as the mismatch it is.
+// The box for a port that will not open names the port that Start tried,
+// whichever way the port was typed, so that a wrong number shows.
 #include <gtest/gtest.h>
 
 #include "framework/native/NativeUi.h"
@@ -20,9 +19,10 @@ TEST_F(OpenFailureTest, TheBoxNamesThePortThatWasTried) {
         const char* reason;
     };
     const Case cases[] = {
-        {"COM4", 1, serial::ERROR_FILE_NOT_FOUND, "COM1: there is no such port on this computer (system error 2)."},
-        {"8", 1, serial::ERROR_FILE_NOT_FOUND, "COM1: there is no such port on this computer (system error 2)."},
-        {"4", 4, serial::ERROR_FILE_NOT_FOUND, "COM4: there is no such port on this computer (system error 2)."},
+        {"COM4", 4, serial::ERROR_FILE_NOT_FOUND, "COM4: there is no such port on this computer (system error 2)."},
+        {"9", 9, serial::ERROR_FILE_NOT_FOUND, "COM9: there is no such port on this computer (system error 2)."},
+        {" com17 ", 17, serial::ERROR_FILE_NOT_FOUND,
+         "COM17: there is no such port on this computer (system error 2)."},
         {"6", 6, serial::ERROR_ACCESS_DENIED,
          "COM6: the port is in use by another program (system error 5).\n"
          "A port cannot be shared: the usual cause is a chart or navigation program reading it."},

@@ -2,6 +2,7 @@
 // Config page's texts to port and speed, and the port's run.
 #include <gtest/gtest.h>
 
+#include "app/PortText.h"
 #include "framework/native/NativeClock.h"
 #include "framework/native/NativeUi.h"
 #include "tests/native/support/road_fixture.h"
@@ -86,9 +87,9 @@ TEST_F(StartStopTest, WithoutTheHostOnlyTheMessageIsShown) {
     EXPECT_EQ(f.CommPort1->ComNumber(), cnCOM1);
 }
 
-// The texts are compared whole: anything but the six port numbers opens
-// COM1, anything but the six speeds runs at 110 baud.
-TEST_F(StartStopTest, ConfigTextsChoosePortAndSpeedByExactText) {
+// Any COM port by its number or name, past COM9 too, and the offered
+// speeds, blanks around either allowed; the depths come from that port.
+TEST_F(StartStopTest, ConfigTextsChooseAnyPortAndAnOfferedSpeed) {
     struct Case {
         const char* port;
         int line;
@@ -96,9 +97,8 @@ TEST_F(StartStopTest, ConfigTextsChoosePortAndSpeedByExactText) {
         std::uint32_t rate;
     };
     const Case cases[] = {
-        {"1", 1, "4800", 4800},   {"2", 2, "9600", 9600},     {"3", 3, "19200", 19200}, {"4", 4, "38400", 38400},
-        {"5", 5, "57600", 57600}, {"6", 6, "115200", 115200}, {"7", 1, "4800 ", 110},   {"02", 1, "4,800", 110},
-        {" 2", 1, "14400", 110},  {"COM2", 1, "", 110},       {"", 1, "115200\t", 110}, {"1\r\n", 1, "4800.0", 110},
+        {"1", 1, "4800", 4800},      {"6", 6, "115200", 115200},    {"COM8", 8, "9600", 9600},
+        {" 8", 8, " 19200 ", 19200}, {"com12", 12, "38400", 38400}, {"255", 255, "57600", 57600},
     };
     auto& f = CreateForm();
     for (const Case& c : cases) {
@@ -106,11 +106,66 @@ TEST_F(StartStopTest, ConfigTextsChoosePortAndSpeedByExactText) {
         Start(c.port, c.baud);
         EXPECT_TRUE(driver.State(c.line).open);
         EXPECT_EQ(driver.State(c.line).dcb.BaudRate, c.rate);
-        EXPECT_TRUE(f.CommPort1->Connected());
+        driver.PushInput(c.line, "$SDDPT,2.5\r\n");
+        ASSERT_TRUE(PumpUntilDepths(1));
+        EXPECT_EQ(f.cPort->Text(), c.port) << "kept as typed";
         Stop();
         EXPECT_FALSE(driver.State(c.line).open);
+        host.depths.clear();
     }
+    EXPECT_EQ(driver.State(1).opens, 1) << "no other text fell back to COM1";
+
+    // The hunt's start reads the field, which loses the blanks around "Auto".
+    Start("3", " aUtO ");
+    EXPECT_TRUE(f.Hunt.Active());
+    EXPECT_EQ(f.cBaud->Text(), "aUtO");
+    EXPECT_TRUE(driver.State(3).open);
+    EXPECT_EQ(driver.State(3).dcb.BaudRate, 4800u) << "the hunt's first rate";
     EXPECT_TRUE(vcl::native::ShownMessages().empty());
+}
+
+// A text that names no port or no offered speed is named before anything is
+// done: no host call, no port opened, no alarm taken, and a run goes on as it was.
+TEST_F(StartStopTest, AConfigTextThatNamesNothingIsNamedAndStartDoesNothing) {
+    const struct {
+        const char* port;
+        const char* baud;
+        bool portNamed;  // else the baud rate's text
+    } cases[] = {
+        {"abc", "4800", true},
+        {"7", "14400", false},
+        {"COM 256", "", true},  // the first bad text only
+        {"2", "", false},
+    };
+    auto& f = CreateForm();
+    f.cAlarm->SetText("2.5");
+    for (const bool running : {false, true}) {
+        if (running) {
+            Start("1", "4800");
+            f.cAlarm->SetText("3");
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(running ? "running" : "idle") + ", port '" + c.port + "' baud '" + c.baud + "'");
+            host.calls.clear();
+            vcl::native::ShownMessages().clear();
+            unit1::RxLine = "partial";
+            const double alarm = f.Alarm.Threshold();
+            Start(c.port, c.baud);
+            ASSERT_EQ(vcl::native::ShownMessages().size(), 1u);
+            EXPECT_EQ(vcl::native::ShownMessages()[0].text,
+                      c.portNamed ? porttext::PortFromText(c.port).problem : porttext::BaudFromText(c.baud).problem);
+            EXPECT_TRUE(host.calls.empty());
+            EXPECT_EQ(unit1::RxLine, "partial");
+            EXPECT_EQ(f.Alarm.Threshold(), alarm);
+            EXPECT_EQ(driver.State(1).opens, running ? 1 : 0);
+            EXPECT_EQ(driver.State(1).open, running);
+            if (running) {
+                EXPECT_EQ(driver.State(1).dcb.BaudRate, 4800u) << "the run's speed";
+            }
+            EXPECT_EQ(driver.State(2).opens + driver.State(7).opens, 0);
+            EXPECT_EQ(f.CommPort1->Connected(), running);
+        }
+    }
 }
 
 TEST_F(StartStopTest, AFailingPortIsReportedAndTheHostStaysSwitchedOn) {

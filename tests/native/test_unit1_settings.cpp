@@ -49,7 +49,8 @@ TEST_F(SettingsTest, StoredSettingsAreRestoredAndWrittenBackVerbatim) {
     EXPECT_EQ(f.cPort->Text(), "3");
     EXPECT_EQ(f.cBaud->Text(), "9600");
 
-    // Texts Start could not use are still kept as typed.
+    // Texts are kept as typed: a port's name is not turned into its number,
+    // and a text Start refuses is not dropped.
     f.cPort->TextFromUser("COM3");
     f.cBaud->TextFromUser("");
     f.SetBounds(300, 310, f.Width(), f.Height());

@@ -281,11 +281,12 @@ def test_a_depth_from_before_stop_is_marked_at_once_in_a_new_run(case):
 
 @wine_test(timeout=90)
 def test_the_open_failure_box_names_the_port_that_was_tried(case):
-    # Any text but 1 to 6 means port 1: the box shows the user the mismatch.
+    # The port is named as Start tried it, whichever way it was typed.
     launch(case)
     case.port_to_directory(1)
     case.port_to_directory(4)
-    for typed, port in (("COM4", "COM1"), ("8", "COM1"), ("4", "COM4")):
+    case.port_to_directory(8)
+    for typed, port in (("COM4", "COM4"), (" 8", "COM8"), ("1", "COM1")):
         configure(case, typed, "4800")
         press(case, "bStart")
         box = case.message_box()

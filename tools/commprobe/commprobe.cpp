@@ -30,7 +30,7 @@ bool ParseNumber(const char* text, long long min, long long max, long long& out)
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: commprobe <port number 1-30> <byte count> [timeout ms]\n");
+    std::fprintf(stderr, "usage: commprobe <port number 1-255> <byte count> [timeout ms]\n");
     return 64;
 }
 
@@ -39,7 +39,7 @@ int Usage() {
 int main(int argc, char** argv) {
     long long portNumber = 0, wanted = 0, timeoutMs = 10000;
     if (argc < 3 || argc > 4) return Usage();
-    if (!ParseNumber(argv[1], 1, cnCOM30 + 1, portNumber) || !ParseNumber(argv[2], 0, INT32_MAX, wanted) ||
+    if (!ParseNumber(argv[1], 1, kMaxComPort, portNumber) || !ParseNumber(argv[2], 0, INT32_MAX, wanted) ||
         (argc == 4 && !ParseNumber(argv[3], 0, INT32_MAX, timeoutMs)))
         return Usage();
 

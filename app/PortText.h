@@ -1,0 +1,29 @@
+#pragma once
+// The Config page's port and baud rate texts as Start reads them. A text
+// that names no port or no offered rate gives a message for the user instead
+// of a silent stand-in, which used to open COM1 or run at 110 baud.
+#include <string>
+#include <string_view>
+
+#include "components/CommPort/CommPortTypes.h"
+
+namespace porttext {
+
+// A port's number ("8", "08") or name ("COM8", "com 8"), blanks around it
+// allowed, from COM1 to COM255.
+struct Port {
+    commport::cpTComNumber number = commport::cnCOM1;
+    std::string problem;  // empty when the text is good; else the user's message
+};
+Port PortFromText(std::string_view text);
+
+// One of the offered rates exactly, or "Auto" in any letter case, blanks
+// around either allowed.
+struct Baud {
+    commport::cpTBaudRate rate = commport::br4800;
+    bool automatic = false;  // "Auto": the hunt finds the rate
+    std::string problem;     // empty when the text is good; else the user's message
+};
+Baud BaudFromText(std::string_view text);
+
+}  // namespace porttext
