@@ -81,8 +81,9 @@ public:
     linewatch::LineWatch Watch{vcl::TickCount};
     void CreateLineWatch();
     void LoadLineWatchSettings();
-    // Start, before Open: the counts start again; with "Auto" the hunt sets its first rate.
-    void LineWatchStart();
+    // Start, before Open: the counts start again; with "Auto" (`autoRate`)
+    // the hunt sets its first rate.
+    void LineWatchStart(bool autoRate);
     // A break in the input (the adapter's absence, a reconnect, a rate
     // change): the line being assembled ends unprocessed.
     void InputBreak();

@@ -45,10 +45,10 @@ void TForm1::CreateLineWatch() {
 
 void TForm1::LoadLineWatchSettings() { Watch.SetVerifyChecksums(IniReadString("System", kVerifyChecksumsKey, "0") == "1"); }
 
-void TForm1::LineWatchStart() {
+void TForm1::LineWatchStart(bool autoRate) {
     Staleness.RunStarted(vcl::TickCount());
     causeShown_ = linestats::Cause::None;
-    if (const auto rate = Watch.Start(baudhunt::IsAuto(cBaud->Text()), Staleness.DepthAt()))
+    if (const auto rate = Watch.Start(autoRate, Staleness.DepthAt()))
         CommPort1->SetBaudRate(BaudRateOf(*rate));
     ShowLineStatus(vcl::TickCount());
 }

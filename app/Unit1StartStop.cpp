@@ -1,7 +1,6 @@
 // Start and Stop: the host's depth function and the serial port's run.
 #include "app/PortText.h"
 #include "app/Unit1.h"
-#include "app/textutil.h"
 #include "framework/Dialogs.h"
 #include "hostlink/kelapi.h"
 
@@ -53,13 +52,9 @@ void TForm1::bStartClick(vcl::TObject*) {
     // Start after Stop.
     if (!CommPort1->Connected()) CommPort1->SetComNumber(port.number);
     // Through the property: an open port takes the new rate at once, and a
-    // reopen applies it again. "Auto" leaves the rate to the hunt, whose
-    // start reads the field as it stands: the blanks around it go.
-    if (baud.automatic)
-        cBaud->SetText(std::string(textutil::StripBoth(cBaud->Text())));
-    else
-        CommPort1->SetBaudRate(baud.rate);
-    LineWatchStart();
+    // reopen applies it again. "Auto" leaves the rate to the hunt.
+    if (!baud.automatic) CommPort1->SetBaudRate(baud.rate);
+    LineWatchStart(baud.automatic);
     // Reports its own failure; while already open it leaves the run alone.
     CommPort1->Open();
 }

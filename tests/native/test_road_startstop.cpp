@@ -115,10 +115,10 @@ TEST_F(StartStopTest, ConfigTextsChooseAnyPortAndAnOfferedSpeed) {
     }
     EXPECT_EQ(driver.State(1).opens, 1) << "no other text fell back to COM1";
 
-    // The hunt's start reads the field, which loses the blanks around "Auto".
+    // Blanks around "Auto" are ignored, and the field keeps them as typed.
     Start("3", " aUtO ");
-    EXPECT_TRUE(f.Hunt.Active());
-    EXPECT_EQ(f.cBaud->Text(), "aUtO");
+    EXPECT_TRUE(f.Watch.Hunting());
+    EXPECT_EQ(f.cBaud->Text(), " aUtO ");
     EXPECT_TRUE(driver.State(3).open);
     EXPECT_EQ(driver.State(3).dcb.BaudRate, 4800u) << "the hunt's first rate";
     EXPECT_TRUE(vcl::native::ShownMessages().empty());
