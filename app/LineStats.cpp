@@ -85,10 +85,18 @@ Cause LikelyCause(const Counts& before, const Counts& now) {
     return Cause::None;
 }
 
-bool PlainlyUnreadable(const Counts& before, const Counts& now) {
+bool HoldsForeignByte(std::string_view text) {
+    for (const char c : text) {
+        const std::uint8_t byte = std::uint8_t(c);
+        if ((byte < 0x20 || byte > 0x7E) && byte != 13 && byte != 10) return true;
+    }
+    return false;
+}
+
+bool PlainlyUnreadable(const Counts& before, const Counts& now, std::string_view underWay) {
     if (LikelyCause(before, now) != Cause::Unreadable) return false;
-    return now.lines > before.lines || now.foreign > before.foreign ||
-           Evidence(now) - Evidence(before) > std::int64_t(kMaxSentence);
+    return now.lines > before.lines || Evidence(now) - Evidence(before) > std::int64_t(kMaxSentence) ||
+           HoldsForeignByte(underWay);
 }
 
 std::string_view CauseText(Cause cause) {
@@ -107,8 +115,7 @@ std::string_view CauseText(Cause cause) {
     return {};
 }
 
-std::string WithCause(std::string title, Cause cause) {
-    const std::string_view text = CauseText(cause);
+std::string WithCause(std::string title, std::string_view text) {
     if (text.empty() || title.empty() || title.back() != ')') return title;
     title.insert(title.size() - 1, std::string("; ").append(text));
     return title;
@@ -138,14 +145,18 @@ std::string ShortCount(std::uint64_t n) {
     return text + kPrefixes[prefix];
 }
 
+std::string RateLabel(std::uint32_t rate, bool hunting, bool found) {
+    if (hunting) return "Auto, trying " + std::to_string(rate);
+    if (found) return "Auto " + std::to_string(rate);
+    return std::to_string(rate);
+}
+
 std::string StatusText(const Counts& c, std::uint32_t rate, bool hunting, bool found) {
-    std::string text;
-    if (hunting)
-        text = "Auto, trying " + std::to_string(rate);
-    else if (found)
-        text = "Auto " + std::to_string(rate);
-    else
-        text = std::to_string(rate);
+    return StatusText(c, RateLabel(rate, hunting, found));
+}
+
+std::string StatusText(const Counts& c, std::string_view label) {
+    std::string text(label);
     text += ": " + ShortCount(c.bytes) + " B, " + ShortCount(c.lines) + " ln, " + ShortCount(c.sentences) + " NMEA, " +
             ShortCount(c.badChecksums) + " bad, " + ShortCount(c.depthSentences) + " DBT/DPT, " +
             ShortCount(c.depthsSent) + " sent";

@@ -45,10 +45,9 @@ void LineWatch::NoteSilenceStart(std::optional<std::uint64_t> depthAt) {
     atSilenceStart_ = counts_;
 }
 
-std::string LineWatch::StatusText(std::uint32_t rate, linestats::Cause shown) const {
-    std::string text = linestats::StatusText(counts_, rate, hunt_.Hunting(), hunt_.Settled());
-    const std::string_view cause = linestats::CauseText(shown);
-    if (!cause.empty()) text.append("; ").append(cause);
+std::string LineWatch::StatusText(std::string_view label, std::string_view shownCause) const {
+    std::string text = linestats::StatusText(counts_, label);
+    if (!shownCause.empty()) text.append("; ").append(shownCause);
     return text;
 }
 

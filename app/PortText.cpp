@@ -27,6 +27,12 @@ std::string BaudProblem(std::string_view text) {
            ", or Auto to let Bathyra find it.";
 }
 
+std::string NetTextProblem(std::string_view text) {
+    return "The network source \"" + std::string(text) +
+           "\" names no port. Enter udp:PORT to listen for datagrams, or tcp:HOST:PORT to connect to a stream "
+           "(udp and tcp:HOST alone mean port 10110).";
+}
+
 bool StartsWithCom(std::string_view text) {
     return text.size() >= 3 && textutil::UpperByte(text[0]) == 'C' && textutil::UpperByte(text[1]) == 'O' &&
            textutil::UpperByte(text[2]) == 'M';
@@ -35,16 +41,20 @@ bool StartsWithCom(std::string_view text) {
 }  // namespace
 
 Port PortFromText(std::string_view text) {
+    if (netport::IsNetText(text)) {
+        if (auto source = netport::NetSourceFromText(text)) return {cnCOM1, std::move(source), {}};
+        return {cnCOM1, std::nullopt, NetTextProblem(text)};
+    }
     std::string_view digits = textutil::StripBoth(text);
     if (StartsWithCom(digits)) digits = textutil::StripLeading(digits.substr(3));
     int number = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9') return {cnCOM1, PortProblem(text)};
+        if (c < '0' || c > '9') return {cnCOM1, std::nullopt, PortProblem(text)};
         // Past the top it stays past the top, however many digits follow.
         if (number <= kMaxComPort) number = number * 10 + (c - '0');
     }
-    if (number < 1 || number > kMaxComPort) return {cnCOM1, PortProblem(text)};
-    return {static_cast<cpTComNumber>(number - 1), {}};
+    if (number < 1 || number > kMaxComPort) return {cnCOM1, std::nullopt, PortProblem(text)};
+    return {static_cast<cpTComNumber>(number - 1), std::nullopt, {}};
 }
 
 Baud BaudFromText(std::string_view text) {

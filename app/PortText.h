@@ -5,15 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
 #include "components/CommPort/CommPortTypes.h"
+#include "components/NetPort/NetSource.h"
 
 namespace porttext {
 
 // A port's number ("8", "08") or name ("COM8", "com 8"), blanks around it
-// allowed, from COM1 to COM255.
+// allowed, from COM1 to COM255; or a network source ("udp:10110",
+// "tcp:HOST:PORT").
 struct Port {
     commport::cpTComNumber number = commport::cnCOM1;
-    std::string problem;  // empty when the text is good; else the user's message
+    std::optional<netport::NetSource> net;  // a network source instead of a COM port
+    std::string problem;                    // empty when the text is good; else the user's message
 };
 Port PortFromText(std::string_view text);
 

@@ -82,6 +82,10 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     CommPort1->SetComNumber(commport::cnCOM1);
     CommPort1->OnDataAvail = [this](vcl::TObject* sender, std::int32_t count) { CommPort1DataAvail(sender, count); };
     CommPort1->OnInputGap = [this](vcl::TObject* sender) { CommPort1InputGap(sender); };
+    NetPort1 = new netport::TNetPort(this);
+    NetPort1->SetName("NetPort1");
+    NetPort1->OnDataAvail = [this](vcl::TObject* sender, std::int32_t count) { NetPort1DataAvail(sender, count); };
+    NetPort1->OnInputGap = [this](vcl::TObject* sender) { CommPort1InputGap(sender); };
 
     Panel1 = Make<vcl::TPanel>(this, this, "Panel1", idPanel1);
     Panel1->SetBounds(0, 0, 420, 34);

@@ -14,6 +14,7 @@
 #include "app/Unit1StaleDepth.h"
 #include "app/Version.h"
 #include "components/CommPort/CommPort.h"
+#include "components/NetPort/NetPort.h"
 #include "components/WinRoll/WinRoll.h"
 #include "framework/Forms.h"
 #include "framework/Timer.h"
@@ -45,9 +46,15 @@ public:
     vcl::TLabel* Label3;
     vcl::TTimer* StaleTimer;  // once a second, for the stale-depth mark
 
+    // The network source (udp:PORT, tcp:HOST:PORT), the serial port's
+    // alternative; a run reads one of the two.
+    netport::TNetPort* NetPort1;
+    bool SourceConnected() const { return CommPort1->Connected() || NetPort1->Connected(); }
+
     // Takes the received bytes one at a time and hands every completed,
     // non-blank line to ProcessLine.
     void CommPort1DataAvail(vcl::TObject* Sender, std::int32_t Count);
+    void NetPort1DataAvail(vcl::TObject* Sender, std::int32_t Count);
     // One byte taken from the port: counted, and added to RxLine or ending it.
     void AssembleByte(std::uint8_t byte);
     void bStartClick(vcl::TObject* Sender);
@@ -89,6 +96,9 @@ public:
     void InputBreak();
     void HuntTimerTimer(vcl::TObject* Sender);
     void ShowLineStatus(std::uint64_t now);
+    // The cause as the source has it worded: a network source has no baud
+    // rate, and knows a refusal or a lost connection exactly.
+    std::string SilenceCauseText(linestats::Cause cause) const;
 
     // The shallow alarm and the title's unit, set on the Config page and
     // taken at Start (Unit1ShallowAlarm.cpp).
@@ -125,7 +135,7 @@ public:
 
 private:
     std::uint64_t statusShownAt_ = 0;
-    linestats::Cause causeShown_ = linestats::Cause::None;  // in the title's stale mark
+    std::string causeShown_;  // in the title's stale mark
 };
 
 extern TForm1* Form1;

@@ -8,10 +8,11 @@ namespace unit1 {
 namespace {
 // A data-available call is on the main thread's stack.
 bool assembling = false;
-}  // namespace
 
-void TForm1::CommPort1DataAvail(vcl::TObject*, std::int32_t Count) {
-    if (Count <= 0) return;
+// Either source's bytes, the same way.
+template <class Source>
+void TakeBytes(TForm1& form, Source& source, std::int32_t count) {
+    if (count <= 0) return;
     // Entered again from ProcessLine's message dispatch. Taking bytes here
     // would append them to the line the outer call is still processing, and
     // that call would then drop what was left; so they stay in the receive
@@ -19,18 +20,25 @@ void TForm1::CommPort1DataAvail(vcl::TObject*, std::int32_t Count) {
     if (assembling) return;
     const vcl::ScopedFlag entered(assembling);
 
-    for (std::int32_t i = 0; i < Count; ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
         // The window was closed meanwhile: the port closes with what it holds.
         if (vcl::Application->Terminated()) return;
-        const std::int16_t byte = CommPort1->ReadChar();
+        const std::int16_t byte = source.ReadChar();
         if (byte < 0) return;
-        AssembleByte(static_cast<std::uint8_t>(byte));
+        form.AssembleByte(static_cast<std::uint8_t>(byte));
     }
 }
 
+}  // namespace
+
+void TForm1::CommPort1DataAvail(vcl::TObject*, std::int32_t Count) { TakeBytes(*this, *CommPort1, Count); }
+
+void TForm1::NetPort1DataAvail(vcl::TObject*, std::int32_t Count) { TakeBytes(*this, *NetPort1, Count); }
+
 void TForm1::AssembleByte(std::uint8_t byte) {
-    Watch.Byte(byte);
-    if (byte == 13 || byte == 10) {
+    const bool lineEnd = byte == 13 || byte == 10;
+    Watch.Byte(byte, lineEnd);
+    if (lineEnd) {
         if (!textutil::IsBlank(RxLine)) {
             Watch.Line(RxLine);
             ProcessLine(RxLine);

@@ -1,6 +1,7 @@
 // The form's side of what arrives on the line: the status line, the hunt's
 // timer and the rates it sets, the breaks in the input, the settings key.
 #include "app/ControlIds.h"
+#include "app/NetCause.h"
 #include "app/Unit1.h"
 #include "framework/Timer.h"
 
@@ -47,7 +48,7 @@ void TForm1::LoadLineWatchSettings() { Watch.SetVerifyChecksums(IniReadString("S
 
 void TForm1::LineWatchStart(bool autoRate) {
     Staleness.RunStarted(vcl::TickCount());
-    causeShown_ = linestats::Cause::None;
+    causeShown_.clear();
     if (const auto rate = Watch.Start(autoRate, Staleness.DepthAt()))
         CommPort1->SetBaudRate(BaudRateOf(*rate));
     ShowLineStatus(vcl::TickCount());
@@ -70,9 +71,25 @@ void TForm1::HuntTimerTimer(vcl::TObject*) {
 
 void TForm1::ShowLineStatus(std::uint64_t now) {
     statusShownAt_ = now;
-    std::string text = Watch.StatusText(commport::BaudRateValue(CommPort1->BaudRate()),
-                                        Staleness.Marked() ? causeShown_ : linestats::Cause::None);
+    const std::string_view cause = Staleness.Marked() ? std::string_view(causeShown_) : std::string_view();
+    std::string text;
+    if (NetPort1->Connected()) {
+        text = Watch.StatusText(NetPort1->Source().Name(), cause);
+        // Anyone on the network may send to a listener: two talkers mixing show.
+        if (const std::string sender = NetPort1->LastSender(); !sender.empty()) {
+            text += ", from " + sender;
+            if (const std::uint32_t senders = NetPort1->Senders(); senders > 1)
+                text += " (" + std::to_string(senders) + " senders)";
+        }
+    } else {
+        text = Watch.StatusText(Watch.RateLabel(commport::BaudRateValue(CommPort1->BaudRate())), cause);
+    }
     if (text != LineStatus->Text()) LineStatus->SetText(std::move(text));
+}
+
+std::string TForm1::SilenceCauseText(linestats::Cause cause) const {
+    if (!NetPort1->Connected()) return std::string(linestats::CauseText(cause));
+    return netcause::CauseText(cause, NetPort1->Problem(), NetPort1->Source());
 }
 
 }  // namespace unit1

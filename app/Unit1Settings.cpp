@@ -69,6 +69,7 @@ void TForm1::FormCreate(vcl::TObject*) {
 
 void TForm1::FormDestroy(vcl::TObject*) {
     CommPort1->Close();
+    NetPort1->Close();
     SwitchHostDepthOff();
     SaveFormPos(kSection);
     IniWriteString(kSection, "Baud Rate", cBaud->Text());

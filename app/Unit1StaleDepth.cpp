@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "app/NetCause.h"
 #include "app/Unit1.h"
 #include "framework/Timer.h"
 
@@ -62,14 +63,17 @@ std::optional<std::string> StaleDepth::Tick(bool running, std::uint64_t now, std
 void TForm1::StaleTimerTimer(vcl::TObject*) {
     const std::uint64_t now = vcl::TickCount();
     Watch.NoteSilenceStart(Staleness.DepthAt());
-    const bool unreadable = Watch.PlainlyUnreadable();
-    auto title = Staleness.Tick(CommPort1->Connected(), now, Caption(), unreadable);
+    // Plain evidence brings the mark early: a line plainly at a wrong rate,
+    // a network source's refusal or lost connection.
+    const bool plain =
+        Watch.PlainlyUnreadable(RxLine) || (NetPort1->Connected() && netcause::Plain(NetPort1->Problem()));
+    auto title = Staleness.Tick(SourceConnected(), now, Caption(), plain);
     if (!title) return;
     // A mark for a depth older than the run names no cause until the run
     // itself has been silent that long: its counts are all there is to judge.
-    const bool judged = Staleness.RunSilence(now) >= std::uint64_t(Staleness.Due(unreadable)) * 1000;
-    const linestats::Cause cause = judged ? Watch.SilenceCause() : linestats::Cause::None;
-    causeShown_ = Staleness.Marked() ? cause : linestats::Cause::None;
+    const bool judged = Staleness.RunSilence(now) >= std::uint64_t(Staleness.Due(plain)) * 1000;
+    const std::string cause = judged ? SilenceCauseText(Watch.SilenceCause()) : std::string();
+    causeShown_ = Staleness.Marked() ? cause : std::string();
     SetCaption(linestats::WithCause(std::move(*title), cause));
 }
 

@@ -30,7 +30,10 @@ void TForm1::bStartClick(vcl::TObject*) {
     // the host, the port and a run as they were; the first in the Config
     // page's order is named.
     const porttext::Port port = porttext::PortFromText(cPort->Text());
-    const porttext::Baud baud = porttext::BaudFromText(cBaud->Text());
+    // During a run its source stays, as its port does; a network source
+    // has no baud rate.
+    const bool net = NetPort1->Connected() || (!CommPort1->Connected() && port.net);
+    const porttext::Baud baud = net ? porttext::Baud{} : porttext::BaudFromText(cBaud->Text());
     if (const std::string& problem = port.problem.empty() ? baud.problem : port.problem; !problem.empty()) {
         vcl::ShowMessage(problem);
         return;
@@ -47,6 +50,12 @@ void TForm1::bStartClick(vcl::TObject*) {
     Label2->SetText("Kelmap Version " + VersionText(kel.kelGetKelVersion));
     kel.kelDepthOn();
     RxLine.clear();
+    if (net) {
+        if (!NetPort1->Connected()) NetPort1->SetSource(*port.net);
+        LineWatchStart(false);
+        NetPort1->Open();
+        return;
+    }
     // During a run the port stays the run's: a pulled adapter is reopened
     // on the port number the component holds. A new one applies at the next
     // Start after Stop.
@@ -64,6 +73,7 @@ void TForm1::bStopClick(vcl::TObject*) {
     // From inside a data-available call the port's close completes once that
     // call has returned; no further line is taken meanwhile.
     CommPort1->Close();
+    NetPort1->Close();
     EndShallowAlarm();
 }
 
