@@ -85,10 +85,18 @@ Cause LikelyCause(const Counts& before, const Counts& now) {
     return Cause::None;
 }
 
-bool PlainlyUnreadable(const Counts& before, const Counts& now) {
+bool HoldsForeignByte(std::string_view text) {
+    for (const char c : text) {
+        const std::uint8_t byte = std::uint8_t(c);
+        if ((byte < 0x20 || byte > 0x7E) && byte != 13 && byte != 10) return true;
+    }
+    return false;
+}
+
+bool PlainlyUnreadable(const Counts& before, const Counts& now, std::string_view underWay) {
     if (LikelyCause(before, now) != Cause::Unreadable) return false;
-    return now.lines > before.lines || now.foreign > before.foreign ||
-           Evidence(now) - Evidence(before) > std::int64_t(kMaxSentence);
+    return now.lines > before.lines || Evidence(now) - Evidence(before) > std::int64_t(kMaxSentence) ||
+           HoldsForeignByte(underWay);
 }
 
 std::string_view CauseText(Cause cause) {

@@ -4,7 +4,6 @@
 // comes. Portable; nothing here allocates per line.
 //
 // Thread contract: main thread only (line assembly, ProcessLine, the timers).
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,20 +53,12 @@ struct Counts {
     // Of the bytes, those of a line cut off by a break in the input (a pull,
     // a reopen): the start of a sentence, no sign of a wrong rate.
     std::uint64_t cutOff = 0;
-    // Of the bytes, those that no sentence holds: neither printable ASCII
-    // nor a line end. A UART at a wrong rate reads mostly these.
-    std::uint64_t foreign = 0;
 };
 
-// A byte's kind for the counts, one table look-up per byte: bit 0 a line
-// end, bit 1 a byte no sentence holds.
-inline constexpr std::uint8_t kLineEnd = 1, kForeign = 2;
-inline constexpr auto kByteKinds = [] {
-    std::array<std::uint8_t, 256> kinds{};
-    for (int c = 0; c < 256; ++c) kinds[std::size_t(c)] = (c >= 0x20 && c <= 0x7E) ? 0 : kForeign;
-    kinds[13] = kinds[10] = kLineEnd;
-    return kinds;
-}();
+// Whether the text holds a byte that no sentence holds: neither printable
+// ASCII nor a line end. A UART at a wrong rate reads mostly such bytes, and
+// a sentence under way never holds one.
+bool HoldsForeignByte(std::string_view text);
 
 enum class Cause {
     None,             // depth sentences do arrive: no advice
@@ -80,9 +71,11 @@ enum class Cause {
 // The likeliest cause of a silence from the counts at its start and now.
 Cause LikelyCause(const Counts& before, const Counts& now);
 // Unreadable, and plainly so: a line ended meanwhile that was no
-// well-formed sentence, or a byte came that no sentence holds, or more bytes
-// than any sentence holds. A sentence under way is none of these.
-bool PlainlyUnreadable(const Counts& before, const Counts& now);
+// well-formed sentence, or more bytes came than any sentence holds, or the
+// line under way holds a byte that no sentence holds. A sentence under way
+// is none of these. Judged a few times a minute at most, so the line under
+// way is looked at here rather than byte by byte.
+bool PlainlyUnreadable(const Counts& before, const Counts& now, std::string_view underWay);
 // Brief enough for the title; the README explains each.
 std::string_view CauseText(Cause cause);
 // A stale mark "... (no data for N s)" with the cause put inside its

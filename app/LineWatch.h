@@ -41,11 +41,9 @@ public:
     // otherwise any hunt ends.
     std::optional<std::uint32_t> Start(bool autoRate, std::optional<std::uint64_t> depthAt);
     // Line assembly took a byte from the port. Inline: it runs for every byte.
-    void Byte(std::uint8_t byte) {
-        const std::uint8_t kind = linestats::kByteKinds[byte];
+    void Byte(std::uint8_t byte, bool lineEnd) {
         ++counts_.bytes;
-        counts_.lineEnds += kind & linestats::kLineEnd;
-        counts_.foreign += kind >> 1;
+        counts_.lineEnds += lineEnd;
         if (hunt_.Active()) hunt_.Byte(byte, clock_());
     }
     // Line assembly ended a non-blank line, about to go to ProcessLine.
@@ -68,7 +66,10 @@ public:
     void NoteSilenceStart(std::optional<std::uint64_t> depthAt);
     // The likeliest reason why no depth has come since then.
     linestats::Cause SilenceCause() const { return linestats::LikelyCause(atSilenceStart_, counts_); }
-    bool PlainlyUnreadable() const { return linestats::PlainlyUnreadable(atSilenceStart_, counts_); }
+    // `underWay`: the line being assembled.
+    bool PlainlyUnreadable(std::string_view underWay) const {
+        return linestats::PlainlyUnreadable(atSilenceStart_, counts_, underWay);
+    }
 
     // The status line: the rate in use, the counts, and the cause that the
     // title names, if any.

@@ -29,8 +29,9 @@ void TForm1::CommPort1DataAvail(vcl::TObject*, std::int32_t Count) {
 }
 
 void TForm1::AssembleByte(std::uint8_t byte) {
-    Watch.Byte(byte);
-    if (byte == 13 || byte == 10) {
+    const bool lineEnd = byte == 13 || byte == 10;
+    Watch.Byte(byte, lineEnd);
+    if (lineEnd) {
         if (!textutil::IsBlank(RxLine)) {
             Watch.Line(RxLine);
             ProcessLine(RxLine);

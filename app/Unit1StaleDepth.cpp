@@ -62,7 +62,7 @@ std::optional<std::string> StaleDepth::Tick(bool running, std::uint64_t now, std
 void TForm1::StaleTimerTimer(vcl::TObject*) {
     const std::uint64_t now = vcl::TickCount();
     Watch.NoteSilenceStart(Staleness.DepthAt());
-    const bool unreadable = Watch.PlainlyUnreadable();
+    const bool unreadable = Watch.PlainlyUnreadable(RxLine);
     auto title = Staleness.Tick(CommPort1->Connected(), now, Caption(), unreadable);
     if (!title) return;
     // A mark for a depth older than the run names no cause until the run

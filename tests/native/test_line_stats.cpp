@@ -108,12 +108,17 @@ TEST(LineStatsTest, OnlyPlainEvidenceMakesTheLinePlainlyUnreadable) {
         {"129 bytes without a line end", {229, 5, 5, 1, 3, 3, 10}, true},
         {"128 bytes without a line end", {228, 5, 5, 1, 3, 3, 10}, false},
         {"a sentence with a wrong checksum", {140, 6, 6, 2, 3, 3, 11}, false},
-        {"three bytes that no sentence holds", {103, 5, 5, 1, 3, 3, 10, 0, 3}, true},
         {"a line that is no sentence", {130, 6, 5, 1, 3, 3, 11}, true},
         {"a readable sentence", {140, 6, 6, 1, 3, 3, 11}, false},
         {"nothing", before, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(linestats::PlainlyUnreadable(before, c.now), c.plainly) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(linestats::PlainlyUnreadable(before, c.now, ""), c.plainly) << c.what;
+    // The line under way: a sentence's start never holds a byte no sentence holds.
+    const Counts garbage{103, 5, 5, 1, 3, 3, 10};
+    EXPECT_FALSE(linestats::PlainlyUnreadable(before, garbage, "$SDDPT,4."));
+    EXPECT_TRUE(linestats::PlainlyUnreadable(before, garbage, std::string("\x86\x1e\xf0", 3)));
+    EXPECT_TRUE(linestats::PlainlyUnreadable(before, garbage, std::string("$SD\0", 4)));
+    EXPECT_FALSE(linestats::PlainlyUnreadable(before, before, "\x86")) << "no byte came: nothing arrives";
 }
 
 TEST(LineStatsTest, TheCauseGoesInsideTheStaleMarksBrackets) {

@@ -31,7 +31,7 @@ protected:
     int Feed(std::string_view bytes) {
         int sent = 0;
         for (const char c : bytes) {
-            watch.Byte(std::uint8_t(c));
+            watch.Byte(std::uint8_t(c), c == '\r' || c == '\n');
             if (c != '\r' && c != '\n') {
                 line.push_back(c);
                 continue;
@@ -96,7 +96,7 @@ TEST_F(LineWatchTest, AWrongChecksumIsToldApartFromAWrongRate) {
         EXPECT_EQ(watch.Settled(), c.settled);
         if (c.sent == 0) {
             EXPECT_EQ(watch.SilenceCause(), Cause::ChecksumsWrong);
-            EXPECT_FALSE(watch.PlainlyUnreadable()) << "never the early wrong-rate mark";
+            EXPECT_FALSE(watch.PlainlyUnreadable(line)) << "never the early wrong-rate mark";
         }
         // Checksums are checked and all wrong: the hunt moves on from the
         // right rate, as checked sentences require, and still names them.
