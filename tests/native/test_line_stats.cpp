@@ -108,7 +108,6 @@ TEST(LineStatsTest, OnlyPlainEvidenceMakesTheLinePlainlyUnreadable) {
         {"129 bytes without a line end", {229, 5, 5, 1, 3, 3, 10}, true},
         {"128 bytes without a line end", {228, 5, 5, 1, 3, 3, 10}, false},
         {"a sentence with a wrong checksum", {140, 6, 6, 2, 3, 3, 11}, false},
-
         {"a line that is no sentence", {130, 6, 5, 1, 3, 3, 11}, true},
         {"a readable sentence", {140, 6, 6, 1, 3, 3, 11}, false},
         {"nothing", before, false},
