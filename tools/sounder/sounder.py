@@ -318,7 +318,76 @@ def hang_up(line):
     line.master = line.slave = -1
 
 
-class Sounder:
+class Feed:
+    """What every simulated sounder shares, whatever carries its lines: the
+    lines and bytes sent, the last depth sent, the pacing and the summary.
+    A subclass carries the bytes (write_bytes) and names where a reader
+    finds them (name)."""
+
+    def __init__(self):
+        self.lines_sent = 0
+        self.bytes_sent = 0
+        self.last_depth = None
+        self.lines_dropped = 0  # lines that reached no reader
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        raise NotImplementedError
+
+    def write_bytes(self, data: bytes, timeout: float = 30.0) -> bool:
+        """Sends data; False when it reached no reader."""
+        raise NotImplementedError
+
+    def write_line(self, line: str, timeout: float = 30.0) -> float:
+        """Writes one line and its CR LF; returns the CLOCK_MONOTONIC_RAW time
+        at which the line end had been written. A line that reached no reader
+        counts as dropped, not sent."""
+        reached = self.write_bytes(line.encode("latin-1") + LINE_END, timeout)
+        written = time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
+        if not reached:
+            self.lines_dropped += 1
+            return written
+        self.lines_sent += 1
+        depth = depth_of(line)
+        if depth is not None:
+            self.last_depth = depth
+        return written
+
+    def write_lines(self, lines, timeout: float = 30.0) -> list[float]:
+        return [self.write_line(line, timeout) for line in lines]
+
+    def drain(self, timeout: float = 10.0) -> bool:
+        """Waits until the reader has taken every byte written; False when
+        bytes are still waiting after timeout seconds. Here nothing waits:
+        what a socket took, the kernel still delivers after closing it."""
+        return True
+
+    def play(self, plan, stop=None, timeout: float = 30.0):
+        """Sends (seconds after now, line) pairs at their times, until the plan
+        ends or stop() turns true. A line that the reader holds up delays the
+        rest; the plan does not hurry to catch up beyond sending at once."""
+        started = time.monotonic()
+        for at, line in plan:
+            while True:
+                if stop is not None and stop():
+                    return
+                wait = started + at - time.monotonic()
+                if wait <= 0:
+                    break
+                time.sleep(min(wait, 0.1))
+            self.write_line(line, timeout)
+
+    def summary(self) -> str:
+        depth = "none" if self.last_depth is None else f"{self.last_depth:g} m"
+        return f"lines sent: {self.lines_sent}, bytes sent: {self.bytes_sent}, last depth: {depth}"
+
+
+class Sounder(Feed):
     """One pseudo-terminal standing in for a sounder's cable. The simulator
     writes into the master; the reader opens the slave by its path. The slave
     stays open here too, so the line exists before the reader opens it and
@@ -329,25 +398,17 @@ class Sounder:
         """baud: the terminal's speed to begin with. sounder_baud: the rate
         the simulated sounder talks at; None delivers every byte whatever
         the reader's speed."""
+        super().__init__()
         self.master, self.slave = pty.openpty()
-        self.path = os.ttyname(self.slave)
+        self.path = self.name = os.ttyname(self.slave)
         tty.setraw(self.slave)
         speed = getattr(termios, f"B{baud}", None)
         if speed is not None:
             attrs = termios.tcgetattr(self.slave)
             attrs[4] = attrs[5] = speed
             termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
-        self.lines_sent = 0
-        self.bytes_sent = 0
-        self.last_depth = None
         self.sounder_baud = sounder_baud
         self.garbled = 0  # bytes sent while the reader's speed was wrong
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
     def close(self):
         hang_up(self)
@@ -357,7 +418,7 @@ class Sounder:
         pseudo-terminal reads the slave's settings."""
         return speed_of(termios.tcgetattr(self.master)[4])
 
-    def write_bytes(self, data: bytes, timeout: float = 30.0):
+    def write_bytes(self, data: bytes, timeout: float = 30.0) -> bool:
         """Writes all of data, or at a sounder rate other than the reader's,
         what the reader's UART would see of it; raises TimeoutError when the
         line stays full (nobody reads it) for timeout seconds."""
@@ -372,20 +433,7 @@ class Sounder:
         except TimeoutError as e:
             raise TimeoutError(f"{self.path}: {e}") from None
         self.bytes_sent += len(data)
-
-    def write_line(self, line: str, timeout: float = 30.0) -> float:
-        """Writes one line and its CR LF; returns the CLOCK_MONOTONIC_RAW time
-        at which the line end had been written."""
-        self.write_bytes(line.encode("latin-1") + LINE_END, timeout)
-        written = time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
-        self.lines_sent += 1
-        depth = depth_of(line)
-        if depth is not None:
-            self.last_depth = depth
-        return written
-
-    def write_lines(self, lines, timeout: float = 30.0) -> list[float]:
-        return [self.write_line(line, timeout) for line in lines]
+        return True
 
     def queued(self) -> int:
         """Bytes written and not yet read by the reader of the slave."""
@@ -405,21 +453,6 @@ class Sounder:
             time.sleep(0.05)
         return True
 
-    def play(self, plan, stop=None, timeout: float = 30.0):
-        """Sends (seconds after now, line) pairs at their times, until the plan
-        ends or stop() turns true. A line that the reader holds up delays the
-        rest; the plan does not hurry to catch up beyond sending at once."""
-        started = time.monotonic()
-        for at, line in plan:
-            while True:
-                if stop is not None and stop():
-                    return
-                wait = started + at - time.monotonic()
-                if wait <= 0:
-                    break
-                time.sleep(min(wait, 0.1))
-            self.write_line(line, timeout)
-
     def reader_present(self) -> bool:
         """Whether another process holds the slave open (under Wine, the
         wineserver holds the device of an open COM port)."""
@@ -435,8 +468,7 @@ class Sounder:
         return False
 
     def summary(self) -> str:
-        depth = "none" if self.last_depth is None else f"{self.last_depth:g} m"
-        text = f"lines sent: {self.lines_sent}, bytes sent: {self.bytes_sent}, last depth: {depth}"
+        text = super().summary()
         if self.sounder_baud is not None:
             text += f", garbled at a wrong rate: {self.garbled}"
         return text
@@ -496,7 +528,7 @@ def parse_args(argv=None):
 def run(args):
     lines = read_log(args.replay) if args.replay else None
     with Sounder(args.baud, args.sounder_baud) as sounder:
-        print(sounder.path, flush=True)
+        print(sounder.name, flush=True)
         if args.wait_reader:
             while not sounder.reader_present():
                 time.sleep(0.1)
