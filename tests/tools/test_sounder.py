@@ -1,11 +1,13 @@
 """The sounder simulator: its checksums against recorded sentences, its
-passage, its pacing (the computed schedule, never the wall clock) and the
-bytes that reach the far end of its pseudo-terminal."""
+passage, its pacing (the computed schedule, never the wall clock), the
+bytes that reach the far end of its pseudo-terminal, and the datagrams and
+streams it serves on 127.0.0.1 as a Wi-Fi gateway would."""
 
 import itertools
 import os
 import re
 import select
+import socket
 import subprocess
 import sys
 import tempfile
@@ -342,6 +344,124 @@ class PseudoTerminal(unittest.TestCase):
                 done = subprocess.run([sys.executable, str(SIMULATOR), *args], capture_output=True, timeout=60)
                 self.assertEqual(done.returncode, code)
                 self.assertIn(message, done.stderr.decode())
+
+
+def wire(lines) -> list[bytes]:
+    return [line.encode("latin-1") + sounder.LINE_END for line in lines]
+
+
+def connect(port: int) -> socket.socket:
+    connection = socket.create_connection((sounder.LOCALHOST, port), timeout=10)
+    connection.settimeout(10)
+    return connection
+
+
+def receive(connection, count: int) -> bytes:
+    """count bytes, or fewer when the stream ends first."""
+    data = b""
+    for _ in range(count):
+        chunk = connection.recv(count - len(data))
+        data += chunk
+        if not chunk or len(data) >= count:
+            break
+    return data
+
+
+def receive_to_end(connection) -> bytes:
+    """Everything until the server ends the stream."""
+    data = b""
+    for _ in range(10000):
+        chunk = connection.recv(65536)
+        if not chunk:
+            return data
+        data += chunk
+    raise AssertionError("the stream did not end")
+
+
+class Gateways(unittest.TestCase):
+    LINES = sounder.read_log(DATA / "realworld-depth-sentences.nmea")
+
+    def setUp(self):
+        self.first, self.later = self.LINES[:20], self.LINES[20:]
+
+    def test_udp_sends_each_line_as_one_datagram(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as receiver:
+            receiver.bind((sounder.LOCALHOST, 0))
+            receiver.settimeout(10)
+            port = receiver.getsockname()[1]
+            with sounder.UdpSounder(port) as feed:
+                self.assertEqual(feed.name, f"udp:127.0.0.1:{port}")
+                feed.write_lines(self.LINES)
+                got = [receiver.recv(65536) for _ in self.LINES]
+            self.assertEqual(got, wire(self.LINES))
+            self.assertEqual((feed.lines_sent, feed.bytes_sent), (len(self.LINES), sum(map(len, got))))
+            self.assertAlmostEqual(feed.last_depth, 6.29)
+            self.assertIn(f"lines sent: {len(self.LINES)}, bytes sent: {sum(map(len, got))}", feed.summary())
+
+    def test_tcp_writes_each_line_to_every_client_connected(self):
+        with sounder.TcpSounder() as server:
+            self.assertEqual(server.name, f"tcp:127.0.0.1:{server.port}")
+            self.assertNotEqual(server.port, 0)
+            server.write_line(self.first[0])  # nobody connected: lost
+            with connect(server.port) as a, connect(server.port) as b:
+                self.assertTrue(server.wait_for_clients(2))
+                server.write_lines(self.first[1:])
+                expected = b"".join(wire(self.first[1:]))
+                self.assertEqual(receive(a, len(expected)), expected)
+                self.assertEqual(receive(b, len(expected)), expected)
+                a.close()
+                self.assertTrue(server.wait_for_clients(1), "a client that left is still counted")
+                server.write_lines(self.later)
+                expected = b"".join(wire(self.later))
+                self.assertEqual(receive(b, len(expected)), expected)
+                server.close()
+                self.assertEqual(receive_to_end(b), b"")
+        sent = self.LINES[1:]
+        self.assertEqual((server.lines_sent, server.lines_dropped), (len(sent), 1))
+        self.assertEqual(server.bytes_sent, len(b"".join(wire(sent))), "bytes count once, not once a client")
+        self.assertIn(f"lines sent: {len(sent)}, ", server.summary())
+        self.assertIn("dropped with no client: 1", server.summary())
+
+    def test_tcp_dropped_clients_see_the_end_and_new_ones_get_later_lines(self):
+        with sounder.TcpSounder() as server:
+            port = server.port
+            with connect(port) as a:
+                self.assertTrue(server.wait_for_clients(1))
+                server.write_lines(self.first)
+                server.drop_clients()
+                self.assertEqual(server.clients(), 0)
+                self.assertEqual(receive_to_end(a), b"".join(wire(self.first)))
+            with connect(port) as early:  # not yet taken in by the server
+                server.drop_clients()
+                with connect(port) as b:
+                    self.assertTrue(server.wait_for_clients(1))
+                    server.write_lines(self.later)
+                    server.drop_clients()
+                    self.assertEqual(receive_to_end(b), b"".join(wire(self.later)))
+                self.assertEqual(receive_to_end(early), b"")
+            self.assertEqual(server.port, port)
+            self.assertEqual(server.lines_sent, len(self.LINES))
+
+    def test_tcp_server_down_refuses_connections_and_comes_back_on_its_port(self):
+        with sounder.TcpSounder() as server:
+            port = server.port
+            with connect(port) as a:
+                self.assertTrue(server.wait_for_clients(1))
+                server.stop_listening()
+                self.assertEqual(receive_to_end(a), b"")
+            with self.assertRaises(ConnectionRefusedError):
+                connect(port).close()
+            server.write_lines(self.first)
+            self.assertEqual((server.lines_sent, server.lines_dropped), (0, len(self.first)))
+            # The port's closed connections linger in TIME_WAIT; the server binds it again all the same.
+            server.listen_again()
+            self.assertEqual(server.port, port)
+            with connect(port) as b:
+                self.assertTrue(server.wait_for_clients(1))
+                server.write_lines(self.later)
+                expected = b"".join(wire(self.later))
+                self.assertEqual(receive(b, len(expected)), expected)
+            self.assertEqual(server.lines_sent, len(self.later))
 
 
 if __name__ == "__main__":

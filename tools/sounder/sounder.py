@@ -44,6 +44,7 @@ import random
 import re
 import select
 import signal
+import socket
 import struct
 import sys
 import termios
@@ -57,6 +58,7 @@ LINE_END = b"\r\n"
 PACES = ("recorded", "fixed", "fast", "unpaced")
 KINDS = ("DBT", "DPT")
 BAUD_RATES = (4800, 9600, 19200, 38400, 57600, 115200)
+LOCALHOST = "127.0.0.1"
 
 
 # ---- sentences -------------------------------------------------------------------
@@ -472,6 +474,154 @@ class Sounder(Feed):
         if self.sounder_baud is not None:
             text += f", garbled at a wrong rate: {self.garbled}"
         return text
+
+
+# ---- Wi-Fi gateways ------------------------------------------------------------------
+
+class UdpSounder(Feed):
+    """A Wi-Fi gateway that sends each line, with its CR LF, as one datagram
+    to 127.0.0.1:port. Nobody need listen: a datagram that no socket takes
+    is lost, and still counts as sent."""
+
+    def __init__(self, port: int):
+        super().__init__()
+        self.port = port
+        self.name = f"udp:{LOCALHOST}:{port}"
+        # Unconnected: a port nobody listens on raises no error on later sends.
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+
+    def close(self):
+        self.socket.close()
+
+    def write_bytes(self, data: bytes, timeout: float = 30.0) -> bool:
+        """Sends data as one datagram."""
+        self.socket.settimeout(timeout)
+        self.socket.sendto(data, (LOCALHOST, self.port))
+        self.bytes_sent += len(data)
+        return True
+
+
+class TcpSounder(Feed):
+    """A Wi-Fi gateway's NMEA stream: a TCP server on 127.0.0.1:port (0 picks
+    a free port; .port then holds it) that writes each line to every client
+    connected. Lines written while no client is connected are lost and not
+    counted as sent. Clients are taken in and let go whenever a line is
+    written or clients() is asked, so no thread runs."""
+
+    def __init__(self, port: int = 0):
+        super().__init__()
+        self.port = port
+        self._server = None
+        self._connections = []
+        self.listen_again()
+
+    @property
+    def name(self) -> str:
+        return f"tcp:{LOCALHOST}:{self.port}"
+
+    def listen_again(self):
+        """Listens (again, after stop_listening) on the same port: a server
+        back up."""
+        if self._server is not None:
+            return
+        server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            # The connections this server closed linger in TIME_WAIT on its port.
+            server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            server.bind((LOCALHOST, self.port))
+            server.listen(8)
+        except OSError:
+            server.close()
+            raise
+        server.setblocking(False)
+        self.port = server.getsockname()[1]
+        self._server = server
+
+    def stop_listening(self):
+        """A server that is down: its clients are dropped, and connections
+        are refused until listen_again."""
+        self.drop_clients()
+        if self._server is not None:
+            self._server.close()
+            self._server = None
+
+    def close(self):
+        self.stop_listening()
+
+    def _take_in(self):
+        """Accepts the connections waiting, and lets go of clients that left."""
+        while self._server is not None:
+            try:
+                connection, _ = self._server.accept()
+            except BlockingIOError:
+                break
+            except ConnectionError:
+                continue  # reset before it was accepted
+            self._connections.append(connection)
+        for connection in list(self._connections):
+            if self._left(connection):
+                self._drop(connection)
+
+    @staticmethod
+    def _left(connection) -> bool:
+        """Whether a client has ended its stream. What a client sends means
+        nothing here; it is read, a buffer at a time, and let go."""
+        try:
+            if select.select([connection], [], [], 0)[0]:
+                return not connection.recv(65536)
+        except OSError:
+            return True
+        return False
+
+    def _drop(self, connection):
+        self._connections.remove(connection)
+        with contextlib.suppress(OSError):
+            connection.shutdown(socket.SHUT_RDWR)
+        connection.close()
+
+    def clients(self) -> int:
+        """How many clients are connected."""
+        self._take_in()
+        return len(self._connections)
+
+    def wait_for_clients(self, count: int = 1, timeout: float = 10.0) -> bool:
+        """Waits until exactly count clients are connected; False when they
+        are not after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while self.clients() != count:
+            if time.monotonic() >= deadline:
+                return False
+            time.sleep(0.02)
+        return True
+
+    def reader_present(self) -> bool:
+        return self.clients() > 0
+
+    def drop_clients(self):
+        """Closes every client connection, those not yet accepted included,
+        and goes on listening: a server that goes away and comes back."""
+        self._take_in()
+        for connection in list(self._connections):
+            self._drop(connection)
+
+    def write_bytes(self, data: bytes, timeout: float = 30.0) -> bool:
+        """Writes data to every client; False when there was none. A client
+        that left, or took nothing for timeout seconds, is dropped."""
+        self._take_in()
+        reached = False
+        for connection in list(self._connections):
+            try:
+                connection.settimeout(timeout)
+                connection.sendall(data)
+                reached = True
+            except OSError:
+                self._drop(connection)
+        if reached:
+            self.bytes_sent += len(data)
+        return reached
+
+    def summary(self) -> str:
+        return super().summary() + f", dropped with no client: {self.lines_dropped}"
 
 
 # ---- command ----------------------------------------------------------------------------
