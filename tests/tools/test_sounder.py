@@ -235,6 +235,27 @@ class UartModel(unittest.TestCase):
         self.assertTrue(all(b in runs or 255 - b in runs for b in fast), fast)
 
 
+def run_replay(lines, options, read):
+    """Runs the simulator on a log of these lines, paced fast at 115200 baud
+    once a reader is there, with the options given; read(its first line of
+    output) takes what arrives. Returns what read returned, the exit code
+    and the standard error."""
+    with tempfile.TemporaryDirectory() as folder:
+        log = Path(folder) / "log.nmea"
+        log.write_text("\n".join(lines) + "\n")
+        proc = subprocess.Popen([sys.executable, str(SIMULATOR), "--replay", str(log), "--pace", "fast",
+                                 "--baud", "115200", "--wait-reader", *options],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            got = read(proc.stdout.readline().decode().strip())
+            _, err = proc.communicate(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+    return got, proc.returncode, err.decode()
+
+
 class PseudoTerminal(unittest.TestCase):
     def test_lines_arrive_byte_for_byte_with_cr_lf(self):
         lines = sounder.read_log(DATA / "realworld-depth-sentences.nmea")
@@ -264,28 +285,19 @@ class PseudoTerminal(unittest.TestCase):
     def test_command_replays_a_log_and_reports(self):
         lines = ["$SDDBT,7.7,f,2.3,M,1.3,F*05", "", "$SDDPT,5.3,0.4,*79", "\\c:1438489697*00\\$IIDPT,1.26,,*77"]
         expected = b"".join(l.encode() + b"\r\n" for l in lines if l)
-        with tempfile.TemporaryDirectory() as folder:
-            log = Path(folder) / "log.nmea"
-            log.write_text("\n".join(lines) + "\n")
-            proc = subprocess.Popen([sys.executable, str(SIMULATOR), "--replay", str(log), "--pace", "fast",
-                                     "--baud", "115200", "--wait-reader"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+        def read(path):
+            self.assertTrue(path.startswith("/dev/pts/"), path)
+            reader = os.open(path, os.O_RDONLY | os.O_NOCTTY)
             try:
-                path = proc.stdout.readline().decode().strip()
-                self.assertTrue(path.startswith("/dev/pts/"), path)
-                reader = os.open(path, os.O_RDONLY | os.O_NOCTTY)
-                try:
-                    got = sounder.read_up_to(reader, len(expected))
-                finally:
-                    os.close(reader)
-                _, err = proc.communicate(timeout=60)
+                return sounder.read_up_to(reader, len(expected))
             finally:
-                if proc.poll() is None:
-                    proc.kill()
-                    proc.wait()
+                os.close(reader)
+
+        got, code, err = run_replay(lines, [], read)
         self.assertEqual(got, expected)
-        self.assertEqual(proc.returncode, 0)
-        self.assertIn(f"lines sent: 3, bytes sent: {len(expected)}, last depth: 1.26 m", err.decode())
+        self.assertEqual(code, 0)
+        self.assertIn(f"lines sent: 3, bytes sent: {len(expected)}, last depth: 1.26 m", err)
 
     def test_a_sounder_at_its_own_rate_is_read_only_at_that_rate(self):
         """The reader's speed is seen from the master; at any other speed the
@@ -338,6 +350,11 @@ class PseudoTerminal(unittest.TestCase):
             (["--kinds", "DBS"], 2, "'DBS' is not one of DBT, DPT"),
             (["--talkers", "S"], 2, "a talker is two letters"),
             (["--rate", "0"], 2, "must be above 0"),
+            (["--udp", "0"], 2, "a port from 1 to 65535, not 0"),
+            (["--tcp", "65536"], 2, "a port from 0 to 65535, not 65536"),
+            (["--udp", "10110", "--tcp", "10110"], 2, "not allowed with argument"),
+            (["--tcp", "0", "--sounder-baud", "9600"], 2, "not allowed with argument"),
+            (["--udp", "10110", "--wait-reader"], 2, "--wait-reader cannot tell"),
         ]
         for args, code, message in cases:
             with self.subTest(args=args):
@@ -462,6 +479,35 @@ class Gateways(unittest.TestCase):
                 expected = b"".join(wire(self.later))
                 self.assertEqual(receive(b, len(expected)), expected)
             self.assertEqual(server.lines_sent, len(self.later))
+
+    def test_command_sends_the_seeded_passage_as_datagrams(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as receiver:
+            receiver.bind((sounder.LOCALHOST, 0))
+            receiver.settimeout(10)
+            port = receiver.getsockname()[1]
+            done = subprocess.run([sys.executable, str(SIMULATOR), "--udp", str(port), "--seed", "7",
+                                   "--count", "5", "--pace", "unpaced"], capture_output=True, timeout=60)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(done.stdout.decode().splitlines()[0], f"udp:127.0.0.1:{port}")
+            got = [receiver.recv(65536) for _ in range(5)]
+        self.assertEqual(got, wire(itertools.islice(sounder.simulated_lines(7), 5)))
+        self.assertIn(f"lines sent: 5, bytes sent: {sum(map(len, got))}", done.stderr.decode())
+
+    def test_command_serves_a_replay_to_a_tcp_client(self):
+        lines = ["$SDDBT,7.7,f,2.3,M,1.3,F*05", "$SDDPT,5.3,0.4,*79", "\\c:1438489697*00\\$IIDPT,1.26,,*77"]
+        expected = b"".join(wire(lines))
+
+        def read(first):
+            match = re.fullmatch(r"tcp:127\.0\.0\.1:(\d+)", first)
+            self.assertIsNotNone(match, first)
+            self.assertNotEqual(match.group(1), "0")
+            with connect(int(match.group(1))) as client:
+                return receive_to_end(client)
+
+        got, code, err = run_replay(lines, ["--tcp", "0"], read)
+        self.assertEqual(got, expected)
+        self.assertEqual(code, 0)
+        self.assertIn(f"lines sent: 3, bytes sent: {len(expected)}, last depth: 1.26 m, dropped with no client: 0", err)
 
 
 if __name__ == "__main__":

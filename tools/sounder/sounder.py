@@ -8,14 +8,23 @@ DBT and DPT sentences along a made-up passage (harbour, shelf edge, a bank,
 back into harbour; the same passage for the same seed) or the lines of an NMEA
 log. Lines end in CR LF. A summary goes to standard error at the end.
 
-With --sounder-baud the simulated sounder talks at that rate, as a real one
-does: before each write it reads the line speed that the reader last set
-(on a pseudo-terminal the master sees the slave's settings), and while that
-differs, the reader gets what a UART at that rate would make of each write
-instead (uart_read: 8N1 frames sampled bit by bit): garbage in which no
-sentence reads. A slower reader gets fewer bytes, among them now and then a
-CR or LF, as on a real line; a faster one more bytes than were sent, mostly
-framing errors.
+Instead of the terminal, the same lines at the same pace can come as a Wi-Fi
+gateway serves them, on 127.0.0.1:
+  --udp PORT  each line, with its CR LF, as one datagram to PORT; the first
+              line of output is "udp:127.0.0.1:PORT".
+  --tcp PORT  a TCP server on PORT (0 picks a free one) that writes each line
+              to every client connected; lines while none is connected are
+              lost and not counted as sent, and a client that leaves is let
+              go. The first line of output is "tcp:127.0.0.1:<its port>".
+
+With --sounder-baud (on the terminal only) the simulated sounder talks at
+that rate, as a real one does: before each write it reads the line speed
+that the reader last set (on a pseudo-terminal the master sees the slave's
+settings), and while that differs, the reader gets what a UART at that rate
+would make of each write instead (uart_read: 8N1 frames sampled bit by
+bit): garbage in which no sentence reads. A slower reader gets fewer
+bytes, among them now and then a CR or LF, as on a real line; a faster one
+more bytes than were sent, mostly framing errors.
 
 Replay paces:
   recorded  at the times the lines carry: an NMEA 4 tag block with a c: field
@@ -26,9 +35,10 @@ Replay paces:
   fixed     rate lines a second.
   fast      as fast as a line of the given baud rate carries the bytes
             (baud/10 bytes a second: 8 data bits, a start and a stop bit).
-  unpaced   as fast as the pseudo-terminal takes them.
+  unpaced   as fast as the pseudo-terminal (or the socket) takes them.
 
-Standard library only; also imported by the tests, the demo and the benchmarks.
+Standard library only; also imported by the tests, the demo and the benchmarks
+(Sounder, UdpSounder and TcpSounder carry the lines for them).
 """
 
 from __future__ import annotations
@@ -651,6 +661,18 @@ def _positive(kind):
     return parse
 
 
+def _port(lowest):
+    def parse(text):
+        try:
+            value = int(text)
+        except ValueError:
+            value = -1
+        if not lowest <= value <= 65535:
+            raise argparse.ArgumentTypeError(f"a port from {lowest} to 65535, not {text}")
+        return value
+    return parse
+
+
 def parse_args(argv=None):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--rate", type=_positive(float), default=1.0,
@@ -661,9 +683,15 @@ def parse_args(argv=None):
     parser.add_argument("--seed", type=int, default=1, help="seed of the passage (default 1)")
     parser.add_argument("--baud", type=int, choices=BAUD_RATES, default=4800,
                         help="line speed for pace fast; also set on the terminal (default 4800)")
-    parser.add_argument("--sounder-baud", type=int, choices=BAUD_RATES,
-                        help="the simulated sounder's own rate: a reader at another speed gets garbage "
-                             "(default: every reader gets the sentences); also the speed of pace fast")
+    carriers = parser.add_mutually_exclusive_group()
+    carriers.add_argument("--sounder-baud", type=int, choices=BAUD_RATES,
+                          help="the simulated sounder's own rate: a reader at another speed gets garbage "
+                               "(default: every reader gets the sentences); also the speed of pace fast")
+    carriers.add_argument("--udp", type=_port(1), metavar="PORT",
+                          help="instead of the terminal, send each line as a datagram to 127.0.0.1:PORT")
+    carriers.add_argument("--tcp", type=_port(0), metavar="PORT",
+                          help="instead of the terminal, serve the lines to every client connected to "
+                               "127.0.0.1:PORT (0 picks a free port); lines while no client is connected are lost")
     ends = parser.add_mutually_exclusive_group()
     ends.add_argument("--count", type=_positive(int), help="stop after this many lines")
     ends.add_argument("--duration", type=_positive(float), help="stop after this many seconds")
@@ -671,13 +699,23 @@ def parse_args(argv=None):
     parser.add_argument("--pace", choices=PACES,
                         help="pace of the lines (default: recorded for a replay, fixed otherwise)")
     parser.add_argument("--wait-reader", action="store_true",
-                        help="send nothing until another process has opened the terminal")
-    return parser.parse_args(argv)
+                        help="send nothing until another process has opened the terminal "
+                             "(with --tcp: until a client has connected)")
+    args = parser.parse_args(argv)
+    if args.wait_reader and args.udp is not None:
+        parser.error("--wait-reader cannot tell whether anyone listens for datagrams (--udp)")
+    return args
 
 
 def run(args):
     lines = read_log(args.replay) if args.replay else None
-    with Sounder(args.baud, args.sounder_baud) as sounder:
+    if args.udp is not None:
+        feed = UdpSounder(args.udp)
+    elif args.tcp is not None:
+        feed = TcpSounder(args.tcp)
+    else:
+        feed = Sounder(args.baud, args.sounder_baud)
+    with feed as sounder:
         print(sounder.name, flush=True)
         if args.wait_reader:
             while not sounder.reader_present():
