@@ -1,11 +1,13 @@
 """The sounder simulator: its checksums against recorded sentences, its
-passage, its pacing (the computed schedule, never the wall clock) and the
-bytes that reach the far end of its pseudo-terminal."""
+passage, its pacing (the computed schedule, never the wall clock), the
+bytes that reach the far end of its pseudo-terminal, and the datagrams and
+streams it serves on 127.0.0.1 as a Wi-Fi gateway would."""
 
 import itertools
 import os
 import re
 import select
+import socket
 import subprocess
 import sys
 import tempfile
@@ -233,6 +235,27 @@ class UartModel(unittest.TestCase):
         self.assertTrue(all(b in runs or 255 - b in runs for b in fast), fast)
 
 
+def run_replay(lines, options, read):
+    """Runs the simulator on a log of these lines, paced fast at 115200 baud
+    once a reader is there, with the options given; read(its first line of
+    output) takes what arrives. Returns what read returned, the exit code
+    and the standard error."""
+    with tempfile.TemporaryDirectory() as folder:
+        log = Path(folder) / "log.nmea"
+        log.write_text("\n".join(lines) + "\n")
+        proc = subprocess.Popen([sys.executable, str(SIMULATOR), "--replay", str(log), "--pace", "fast",
+                                 "--baud", "115200", "--wait-reader", *options],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            got = read(proc.stdout.readline().decode().strip())
+            _, err = proc.communicate(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+    return got, proc.returncode, err.decode()
+
+
 class PseudoTerminal(unittest.TestCase):
     def test_lines_arrive_byte_for_byte_with_cr_lf(self):
         lines = sounder.read_log(DATA / "realworld-depth-sentences.nmea")
@@ -262,28 +285,19 @@ class PseudoTerminal(unittest.TestCase):
     def test_command_replays_a_log_and_reports(self):
         lines = ["$SDDBT,7.7,f,2.3,M,1.3,F*05", "", "$SDDPT,5.3,0.4,*79", "\\c:1438489697*00\\$IIDPT,1.26,,*77"]
         expected = b"".join(l.encode() + b"\r\n" for l in lines if l)
-        with tempfile.TemporaryDirectory() as folder:
-            log = Path(folder) / "log.nmea"
-            log.write_text("\n".join(lines) + "\n")
-            proc = subprocess.Popen([sys.executable, str(SIMULATOR), "--replay", str(log), "--pace", "fast",
-                                     "--baud", "115200", "--wait-reader"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+        def read(path):
+            self.assertTrue(path.startswith("/dev/pts/"), path)
+            reader = os.open(path, os.O_RDONLY | os.O_NOCTTY)
             try:
-                path = proc.stdout.readline().decode().strip()
-                self.assertTrue(path.startswith("/dev/pts/"), path)
-                reader = os.open(path, os.O_RDONLY | os.O_NOCTTY)
-                try:
-                    got = sounder.read_up_to(reader, len(expected))
-                finally:
-                    os.close(reader)
-                _, err = proc.communicate(timeout=60)
+                return sounder.read_up_to(reader, len(expected))
             finally:
-                if proc.poll() is None:
-                    proc.kill()
-                    proc.wait()
+                os.close(reader)
+
+        got, code, err = run_replay(lines, [], read)
         self.assertEqual(got, expected)
-        self.assertEqual(proc.returncode, 0)
-        self.assertIn(f"lines sent: 3, bytes sent: {len(expected)}, last depth: 1.26 m", err.decode())
+        self.assertEqual(code, 0)
+        self.assertIn(f"lines sent: 3, bytes sent: {len(expected)}, last depth: 1.26 m", err)
 
     def test_a_sounder_at_its_own_rate_is_read_only_at_that_rate(self):
         """The reader's speed is seen from the master; at any other speed the
@@ -336,12 +350,164 @@ class PseudoTerminal(unittest.TestCase):
             (["--kinds", "DBS"], 2, "'DBS' is not one of DBT, DPT"),
             (["--talkers", "S"], 2, "a talker is two letters"),
             (["--rate", "0"], 2, "must be above 0"),
+            (["--udp", "0"], 2, "a port from 1 to 65535, not 0"),
+            (["--tcp", "65536"], 2, "a port from 0 to 65535, not 65536"),
+            (["--udp", "10110", "--tcp", "10110"], 2, "not allowed with argument"),
+            (["--tcp", "0", "--sounder-baud", "9600"], 2, "not allowed with argument"),
+            (["--udp", "10110", "--wait-reader"], 2, "--wait-reader cannot tell"),
         ]
         for args, code, message in cases:
             with self.subTest(args=args):
                 done = subprocess.run([sys.executable, str(SIMULATOR), *args], capture_output=True, timeout=60)
                 self.assertEqual(done.returncode, code)
                 self.assertIn(message, done.stderr.decode())
+
+
+def wire(lines) -> list[bytes]:
+    return [line.encode("latin-1") + sounder.LINE_END for line in lines]
+
+
+def connect(port: int) -> socket.socket:
+    connection = socket.create_connection((sounder.LOCALHOST, port), timeout=10)
+    connection.settimeout(10)
+    return connection
+
+
+def receive(connection, count: int) -> bytes:
+    """count bytes, or fewer when the stream ends first."""
+    data = b""
+    for _ in range(count):
+        chunk = connection.recv(count - len(data))
+        data += chunk
+        if not chunk or len(data) >= count:
+            break
+    return data
+
+
+def receive_to_end(connection) -> bytes:
+    """Everything until the server ends the stream."""
+    data = b""
+    for _ in range(10000):
+        chunk = connection.recv(65536)
+        if not chunk:
+            return data
+        data += chunk
+    raise AssertionError("the stream did not end")
+
+
+class Gateways(unittest.TestCase):
+    LINES = sounder.read_log(DATA / "realworld-depth-sentences.nmea")
+
+    def setUp(self):
+        self.first, self.later = self.LINES[:20], self.LINES[20:]
+
+    def test_udp_sends_each_line_as_one_datagram(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as receiver:
+            receiver.bind((sounder.LOCALHOST, 0))
+            receiver.settimeout(10)
+            port = receiver.getsockname()[1]
+            with sounder.UdpSounder(port) as feed:
+                self.assertEqual(feed.name, f"udp:127.0.0.1:{port}")
+                feed.write_lines(self.LINES)
+                got = [receiver.recv(65536) for _ in self.LINES]
+            self.assertEqual(got, wire(self.LINES))
+            self.assertEqual((feed.lines_sent, feed.bytes_sent), (len(self.LINES), sum(map(len, got))))
+            self.assertAlmostEqual(feed.last_depth, 6.29)
+            self.assertIn(f"lines sent: {len(self.LINES)}, bytes sent: {sum(map(len, got))}", feed.summary())
+
+    def test_tcp_writes_each_line_to_every_client_connected(self):
+        with sounder.TcpSounder() as server:
+            self.assertEqual(server.name, f"tcp:127.0.0.1:{server.port}")
+            self.assertNotEqual(server.port, 0)
+            server.write_line(self.first[0])  # nobody connected: lost
+            with connect(server.port) as a, connect(server.port) as b:
+                self.assertTrue(server.wait_for_clients(2))
+                server.write_lines(self.first[1:])
+                expected = b"".join(wire(self.first[1:]))
+                self.assertEqual(receive(a, len(expected)), expected)
+                self.assertEqual(receive(b, len(expected)), expected)
+                a.close()
+                self.assertTrue(server.wait_for_clients(1), "a client that left is still counted")
+                server.write_lines(self.later)
+                expected = b"".join(wire(self.later))
+                self.assertEqual(receive(b, len(expected)), expected)
+                server.close()
+                self.assertEqual(receive_to_end(b), b"")
+        sent = self.LINES[1:]
+        self.assertEqual((server.lines_sent, server.lines_dropped), (len(sent), 1))
+        self.assertEqual(server.bytes_sent, len(b"".join(wire(sent))), "bytes count once, not once a client")
+        self.assertIn(f"lines sent: {len(sent)}, ", server.summary())
+        self.assertIn("dropped with no client: 1", server.summary())
+
+    def test_tcp_dropped_clients_see_the_end_and_new_ones_get_later_lines(self):
+        with sounder.TcpSounder() as server:
+            port = server.port
+            with connect(port) as a:
+                self.assertTrue(server.wait_for_clients(1))
+                server.write_lines(self.first)
+                server.drop_clients()
+                self.assertEqual(server.clients(), 0)
+                self.assertEqual(receive_to_end(a), b"".join(wire(self.first)))
+            with connect(port) as early:  # not yet taken in by the server
+                server.drop_clients()
+                with connect(port) as b:
+                    self.assertTrue(server.wait_for_clients(1))
+                    server.write_lines(self.later)
+                    server.drop_clients()
+                    self.assertEqual(receive_to_end(b), b"".join(wire(self.later)))
+                self.assertEqual(receive_to_end(early), b"")
+            self.assertEqual(server.port, port)
+            self.assertEqual(server.lines_sent, len(self.LINES))
+
+    def test_tcp_server_down_refuses_connections_and_comes_back_on_its_port(self):
+        with sounder.TcpSounder() as server:
+            port = server.port
+            with connect(port) as a:
+                self.assertTrue(server.wait_for_clients(1))
+                server.stop_listening()
+                self.assertEqual(receive_to_end(a), b"")
+            with self.assertRaises(ConnectionRefusedError):
+                connect(port).close()
+            server.write_lines(self.first)
+            self.assertEqual((server.lines_sent, server.lines_dropped), (0, len(self.first)))
+            # The port's closed connections linger in TIME_WAIT; the server binds it again all the same.
+            server.listen_again()
+            self.assertEqual(server.port, port)
+            with connect(port) as b:
+                self.assertTrue(server.wait_for_clients(1))
+                server.write_lines(self.later)
+                expected = b"".join(wire(self.later))
+                self.assertEqual(receive(b, len(expected)), expected)
+            self.assertEqual(server.lines_sent, len(self.later))
+
+    def test_command_sends_the_seeded_passage_as_datagrams(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as receiver:
+            receiver.bind((sounder.LOCALHOST, 0))
+            receiver.settimeout(10)
+            port = receiver.getsockname()[1]
+            done = subprocess.run([sys.executable, str(SIMULATOR), "--udp", str(port), "--seed", "7",
+                                   "--count", "5", "--pace", "unpaced"], capture_output=True, timeout=60)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(done.stdout.decode().splitlines()[0], f"udp:127.0.0.1:{port}")
+            got = [receiver.recv(65536) for _ in range(5)]
+        self.assertEqual(got, wire(itertools.islice(sounder.simulated_lines(7), 5)))
+        self.assertIn(f"lines sent: 5, bytes sent: {sum(map(len, got))}", done.stderr.decode())
+
+    def test_command_serves_a_replay_to_a_tcp_client(self):
+        lines = ["$SDDBT,7.7,f,2.3,M,1.3,F*05", "$SDDPT,5.3,0.4,*79", "\\c:1438489697*00\\$IIDPT,1.26,,*77"]
+        expected = b"".join(wire(lines))
+
+        def read(first):
+            match = re.fullmatch(r"tcp:127\.0\.0\.1:(\d+)", first)
+            self.assertIsNotNone(match, first)
+            self.assertNotEqual(match.group(1), "0")
+            with connect(int(match.group(1))) as client:
+                return receive_to_end(client)
+
+        got, code, err = run_replay(lines, ["--tcp", "0"], read)
+        self.assertEqual(got, expected)
+        self.assertEqual(code, 0)
+        self.assertIn(f"lines sent: 3, bytes sent: {len(expected)}, last depth: 1.26 m, dropped with no client: 0", err)
 
 
 if __name__ == "__main__":

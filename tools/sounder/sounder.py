@@ -8,14 +8,23 @@ DBT and DPT sentences along a made-up passage (harbour, shelf edge, a bank,
 back into harbour; the same passage for the same seed) or the lines of an NMEA
 log. Lines end in CR LF. A summary goes to standard error at the end.
 
-With --sounder-baud the simulated sounder talks at that rate, as a real one
-does: before each write it reads the line speed that the reader last set
-(on a pseudo-terminal the master sees the slave's settings), and while that
-differs, the reader gets what a UART at that rate would make of each write
-instead (uart_read: 8N1 frames sampled bit by bit): garbage in which no
-sentence reads. A slower reader gets fewer bytes, among them now and then a
-CR or LF, as on a real line; a faster one more bytes than were sent, mostly
-framing errors.
+Instead of the terminal, the same lines at the same pace can come as a Wi-Fi
+gateway serves them, on 127.0.0.1:
+  --udp PORT  each line, with its CR LF, as one datagram to PORT; the first
+              line of output is "udp:127.0.0.1:PORT".
+  --tcp PORT  a TCP server on PORT (0 picks a free one) that writes each line
+              to every client connected; lines while none is connected are
+              lost and not counted as sent, and a client that leaves is let
+              go. The first line of output is "tcp:127.0.0.1:<its port>".
+
+With --sounder-baud (on the terminal only) the simulated sounder talks at
+that rate, as a real one does: before each write it reads the line speed
+that the reader last set (on a pseudo-terminal the master sees the slave's
+settings), and while that differs, the reader gets what a UART at that rate
+would make of each write instead (uart_read: 8N1 frames sampled bit by
+bit): garbage in which no sentence reads. A slower reader gets fewer
+bytes, among them now and then a CR or LF, as on a real line; a faster one
+more bytes than were sent, mostly framing errors.
 
 Replay paces:
   recorded  at the times the lines carry: an NMEA 4 tag block with a c: field
@@ -26,9 +35,10 @@ Replay paces:
   fixed     rate lines a second.
   fast      as fast as a line of the given baud rate carries the bytes
             (baud/10 bytes a second: 8 data bits, a start and a stop bit).
-  unpaced   as fast as the pseudo-terminal takes them.
+  unpaced   as fast as the pseudo-terminal (or the socket) takes them.
 
-Standard library only; also imported by the tests, the demo and the benchmarks.
+Standard library only; also imported by the tests, the demo and the benchmarks
+(Sounder, UdpSounder and TcpSounder carry the lines for them).
 """
 
 from __future__ import annotations
@@ -44,6 +54,7 @@ import random
 import re
 import select
 import signal
+import socket
 import struct
 import sys
 import termios
@@ -57,6 +68,7 @@ LINE_END = b"\r\n"
 PACES = ("recorded", "fixed", "fast", "unpaced")
 KINDS = ("DBT", "DPT")
 BAUD_RATES = (4800, 9600, 19200, 38400, 57600, 115200)
+LOCALHOST = "127.0.0.1"
 
 
 # ---- sentences -------------------------------------------------------------------
@@ -318,7 +330,76 @@ def hang_up(line):
     line.master = line.slave = -1
 
 
-class Sounder:
+class Feed:
+    """What every simulated sounder shares, whatever carries its lines: the
+    lines and bytes sent, the last depth sent, the pacing and the summary.
+    A subclass carries the bytes (write_bytes) and names where a reader
+    finds them (name)."""
+
+    def __init__(self):
+        self.lines_sent = 0
+        self.bytes_sent = 0
+        self.last_depth = None
+        self.lines_dropped = 0  # lines that reached no reader
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        raise NotImplementedError
+
+    def write_bytes(self, data: bytes, timeout: float = 30.0) -> bool:
+        """Sends data; False when it reached no reader."""
+        raise NotImplementedError
+
+    def write_line(self, line: str, timeout: float = 30.0) -> float:
+        """Writes one line and its CR LF; returns the CLOCK_MONOTONIC_RAW time
+        at which the line end had been written. A line that reached no reader
+        counts as dropped, not sent."""
+        reached = self.write_bytes(line.encode("latin-1") + LINE_END, timeout)
+        written = time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
+        if not reached:
+            self.lines_dropped += 1
+            return written
+        self.lines_sent += 1
+        depth = depth_of(line)
+        if depth is not None:
+            self.last_depth = depth
+        return written
+
+    def write_lines(self, lines, timeout: float = 30.0) -> list[float]:
+        return [self.write_line(line, timeout) for line in lines]
+
+    def drain(self, timeout: float = 10.0) -> bool:
+        """Waits until the reader has taken every byte written; False when
+        bytes are still waiting after timeout seconds. Here nothing waits:
+        what a socket took, the kernel still delivers after closing it."""
+        return True
+
+    def play(self, plan, stop=None, timeout: float = 30.0):
+        """Sends (seconds after now, line) pairs at their times, until the plan
+        ends or stop() turns true. A line that the reader holds up delays the
+        rest; the plan does not hurry to catch up beyond sending at once."""
+        started = time.monotonic()
+        for at, line in plan:
+            while True:
+                if stop is not None and stop():
+                    return
+                wait = started + at - time.monotonic()
+                if wait <= 0:
+                    break
+                time.sleep(min(wait, 0.1))
+            self.write_line(line, timeout)
+
+    def summary(self) -> str:
+        depth = "none" if self.last_depth is None else f"{self.last_depth:g} m"
+        return f"lines sent: {self.lines_sent}, bytes sent: {self.bytes_sent}, last depth: {depth}"
+
+
+class Sounder(Feed):
     """One pseudo-terminal standing in for a sounder's cable. The simulator
     writes into the master; the reader opens the slave by its path. The slave
     stays open here too, so the line exists before the reader opens it and
@@ -329,25 +410,17 @@ class Sounder:
         """baud: the terminal's speed to begin with. sounder_baud: the rate
         the simulated sounder talks at; None delivers every byte whatever
         the reader's speed."""
+        super().__init__()
         self.master, self.slave = pty.openpty()
-        self.path = os.ttyname(self.slave)
+        self.path = self.name = os.ttyname(self.slave)
         tty.setraw(self.slave)
         speed = getattr(termios, f"B{baud}", None)
         if speed is not None:
             attrs = termios.tcgetattr(self.slave)
             attrs[4] = attrs[5] = speed
             termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
-        self.lines_sent = 0
-        self.bytes_sent = 0
-        self.last_depth = None
         self.sounder_baud = sounder_baud
         self.garbled = 0  # bytes sent while the reader's speed was wrong
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
     def close(self):
         hang_up(self)
@@ -357,7 +430,7 @@ class Sounder:
         pseudo-terminal reads the slave's settings."""
         return speed_of(termios.tcgetattr(self.master)[4])
 
-    def write_bytes(self, data: bytes, timeout: float = 30.0):
+    def write_bytes(self, data: bytes, timeout: float = 30.0) -> bool:
         """Writes all of data, or at a sounder rate other than the reader's,
         what the reader's UART would see of it; raises TimeoutError when the
         line stays full (nobody reads it) for timeout seconds."""
@@ -372,20 +445,7 @@ class Sounder:
         except TimeoutError as e:
             raise TimeoutError(f"{self.path}: {e}") from None
         self.bytes_sent += len(data)
-
-    def write_line(self, line: str, timeout: float = 30.0) -> float:
-        """Writes one line and its CR LF; returns the CLOCK_MONOTONIC_RAW time
-        at which the line end had been written."""
-        self.write_bytes(line.encode("latin-1") + LINE_END, timeout)
-        written = time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
-        self.lines_sent += 1
-        depth = depth_of(line)
-        if depth is not None:
-            self.last_depth = depth
-        return written
-
-    def write_lines(self, lines, timeout: float = 30.0) -> list[float]:
-        return [self.write_line(line, timeout) for line in lines]
+        return True
 
     def queued(self) -> int:
         """Bytes written and not yet read by the reader of the slave."""
@@ -405,21 +465,6 @@ class Sounder:
             time.sleep(0.05)
         return True
 
-    def play(self, plan, stop=None, timeout: float = 30.0):
-        """Sends (seconds after now, line) pairs at their times, until the plan
-        ends or stop() turns true. A line that the reader holds up delays the
-        rest; the plan does not hurry to catch up beyond sending at once."""
-        started = time.monotonic()
-        for at, line in plan:
-            while True:
-                if stop is not None and stop():
-                    return
-                wait = started + at - time.monotonic()
-                if wait <= 0:
-                    break
-                time.sleep(min(wait, 0.1))
-            self.write_line(line, timeout)
-
     def reader_present(self) -> bool:
         """Whether another process holds the slave open (under Wine, the
         wineserver holds the device of an open COM port)."""
@@ -435,11 +480,158 @@ class Sounder:
         return False
 
     def summary(self) -> str:
-        depth = "none" if self.last_depth is None else f"{self.last_depth:g} m"
-        text = f"lines sent: {self.lines_sent}, bytes sent: {self.bytes_sent}, last depth: {depth}"
+        text = super().summary()
         if self.sounder_baud is not None:
             text += f", garbled at a wrong rate: {self.garbled}"
         return text
+
+
+# ---- Wi-Fi gateways ------------------------------------------------------------------
+
+class UdpSounder(Feed):
+    """A Wi-Fi gateway that sends each line, with its CR LF, as one datagram
+    to 127.0.0.1:port. Nobody need listen: a datagram that no socket takes
+    is lost, and still counts as sent."""
+
+    def __init__(self, port: int):
+        super().__init__()
+        self.port = port
+        self.name = f"udp:{LOCALHOST}:{port}"
+        # Unconnected: a port nobody listens on raises no error on later sends.
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+
+    def close(self):
+        self.socket.close()
+
+    def write_bytes(self, data: bytes, timeout: float = 30.0) -> bool:
+        """Sends data as one datagram."""
+        self.socket.settimeout(timeout)
+        self.socket.sendto(data, (LOCALHOST, self.port))
+        self.bytes_sent += len(data)
+        return True
+
+
+class TcpSounder(Feed):
+    """A Wi-Fi gateway's NMEA stream: a TCP server on 127.0.0.1:port (0 picks
+    a free port; .port then holds it) that writes each line to every client
+    connected. Lines written while no client is connected are lost and not
+    counted as sent. Clients are taken in and let go whenever a line is
+    written or clients() is asked, so no thread runs."""
+
+    def __init__(self, port: int = 0):
+        super().__init__()
+        self.port = port
+        self._server = None
+        self._connections = []
+        self.listen_again()
+
+    @property
+    def name(self) -> str:
+        return f"tcp:{LOCALHOST}:{self.port}"
+
+    def listen_again(self):
+        """Listens (again, after stop_listening) on the same port: a server
+        back up."""
+        if self._server is not None:
+            return
+        server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            # The connections this server closed linger in TIME_WAIT on its port.
+            server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            server.bind((LOCALHOST, self.port))
+            server.listen(8)
+        except OSError:
+            server.close()
+            raise
+        server.setblocking(False)
+        self.port = server.getsockname()[1]
+        self._server = server
+
+    def stop_listening(self):
+        """A server that is down: its clients are dropped, and connections
+        are refused until listen_again."""
+        self.drop_clients()
+        if self._server is not None:
+            self._server.close()
+            self._server = None
+
+    def close(self):
+        self.stop_listening()
+
+    def _take_in(self):
+        """Accepts the connections waiting, and lets go of clients that left."""
+        while self._server is not None:
+            try:
+                connection, _ = self._server.accept()
+            except BlockingIOError:
+                break
+            except ConnectionError:
+                continue  # reset before it was accepted
+            self._connections.append(connection)
+        for connection in list(self._connections):
+            if self._left(connection):
+                self._drop(connection)
+
+    @staticmethod
+    def _left(connection) -> bool:
+        """Whether a client has ended its stream. What a client sends means
+        nothing here; it is read, a buffer at a time, and let go."""
+        try:
+            if select.select([connection], [], [], 0)[0]:
+                return not connection.recv(65536)
+        except OSError:
+            return True
+        return False
+
+    def _drop(self, connection):
+        self._connections.remove(connection)
+        with contextlib.suppress(OSError):
+            connection.shutdown(socket.SHUT_RDWR)
+        connection.close()
+
+    def clients(self) -> int:
+        """How many clients are connected."""
+        self._take_in()
+        return len(self._connections)
+
+    def wait_for_clients(self, count: int = 1, timeout: float = 10.0) -> bool:
+        """Waits until exactly count clients are connected; False when they
+        are not after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while self.clients() != count:
+            if time.monotonic() >= deadline:
+                return False
+            time.sleep(0.02)
+        return True
+
+    def reader_present(self) -> bool:
+        return self.clients() > 0
+
+    def drop_clients(self):
+        """Closes every client connection, those not yet accepted included,
+        and goes on listening: a server that goes away and comes back."""
+        self._take_in()
+        for connection in list(self._connections):
+            self._drop(connection)
+
+    def write_bytes(self, data: bytes, timeout: float = 30.0) -> bool:
+        """Writes data to every client; False when there was none. A client
+        that left, or took nothing for timeout seconds, is dropped."""
+        self._take_in()
+        reached = False
+        for connection in list(self._connections):
+            try:
+                connection.settimeout(timeout)
+                connection.sendall(data)
+                reached = True
+            except OSError:
+                self._drop(connection)
+        if reached:
+            self.bytes_sent += len(data)
+        return reached
+
+    def summary(self) -> str:
+        return super().summary() + f", dropped with no client: {self.lines_dropped}"
 
 
 # ---- command ----------------------------------------------------------------------------
@@ -469,6 +661,18 @@ def _positive(kind):
     return parse
 
 
+def _port(lowest):
+    def parse(text):
+        try:
+            value = int(text)
+        except ValueError:
+            value = -1
+        if not lowest <= value <= 65535:
+            raise argparse.ArgumentTypeError(f"a port from {lowest} to 65535, not {text}")
+        return value
+    return parse
+
+
 def parse_args(argv=None):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--rate", type=_positive(float), default=1.0,
@@ -479,9 +683,15 @@ def parse_args(argv=None):
     parser.add_argument("--seed", type=int, default=1, help="seed of the passage (default 1)")
     parser.add_argument("--baud", type=int, choices=BAUD_RATES, default=4800,
                         help="line speed for pace fast; also set on the terminal (default 4800)")
-    parser.add_argument("--sounder-baud", type=int, choices=BAUD_RATES,
-                        help="the simulated sounder's own rate: a reader at another speed gets garbage "
-                             "(default: every reader gets the sentences); also the speed of pace fast")
+    carriers = parser.add_mutually_exclusive_group()
+    carriers.add_argument("--sounder-baud", type=int, choices=BAUD_RATES,
+                          help="the simulated sounder's own rate: a reader at another speed gets garbage "
+                               "(default: every reader gets the sentences); also the speed of pace fast")
+    carriers.add_argument("--udp", type=_port(1), metavar="PORT",
+                          help="instead of the terminal, send each line as a datagram to 127.0.0.1:PORT")
+    carriers.add_argument("--tcp", type=_port(0), metavar="PORT",
+                          help="instead of the terminal, serve the lines to every client connected to "
+                               "127.0.0.1:PORT (0 picks a free port); lines while no client is connected are lost")
     ends = parser.add_mutually_exclusive_group()
     ends.add_argument("--count", type=_positive(int), help="stop after this many lines")
     ends.add_argument("--duration", type=_positive(float), help="stop after this many seconds")
@@ -489,14 +699,24 @@ def parse_args(argv=None):
     parser.add_argument("--pace", choices=PACES,
                         help="pace of the lines (default: recorded for a replay, fixed otherwise)")
     parser.add_argument("--wait-reader", action="store_true",
-                        help="send nothing until another process has opened the terminal")
-    return parser.parse_args(argv)
+                        help="send nothing until another process has opened the terminal "
+                             "(with --tcp: until a client has connected)")
+    args = parser.parse_args(argv)
+    if args.wait_reader and args.udp is not None:
+        parser.error("--wait-reader cannot tell whether anyone listens for datagrams (--udp)")
+    return args
 
 
 def run(args):
     lines = read_log(args.replay) if args.replay else None
-    with Sounder(args.baud, args.sounder_baud) as sounder:
-        print(sounder.path, flush=True)
+    if args.udp is not None:
+        feed = UdpSounder(args.udp)
+    elif args.tcp is not None:
+        feed = TcpSounder(args.tcp)
+    else:
+        feed = Sounder(args.baud, args.sounder_baud)
+    with feed as sounder:
+        print(sounder.name, flush=True)
         if args.wait_reader:
             while not sounder.reader_present():
                 time.sleep(0.1)
