@@ -24,6 +24,9 @@
 // - TCP: a refused or failed connection, and a lost one, are retried every
 //   kReconnectInterval until Close; a lost connection raises OnInputGap once
 //   on the main thread before anything read after the reconnect is offered.
+//   What was received before the loss is still offered, ahead of the gap
+//   (what OnInputGap finds unread goes). A read dropped because the buffer
+//   was full is such a break too: the stream no longer continues.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -31,9 +34,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/Classes.h"
 #include "components/NetPort/NetSource.h"
+#include "components/NetPort/ReceiveBuffer.h"
 
 namespace netport {
 
@@ -53,6 +58,7 @@ class TNetPort : public vcl::TComponent {
 public:
     static constexpr std::uint32_t kBufferSize = 256 * 1024;
     static constexpr std::uint32_t kReconnectInterval = 2000;  // milliseconds
+    static constexpr std::uint32_t kMaxSenders = 64;           // Senders() counts no further
 
     explicit TNetPort(vcl::TComponent* owner);
     ~TNetPort() override;
@@ -88,11 +94,30 @@ public:
 
 private:
     friend class TNetWorker;
+    friend struct NetPortTestAccess;  // native tests see how full the buffer is
+
+    // Main-thread ends of the worker's queued calls.
+    void DataAvailFromWorker(std::uint64_t generation);
+    void GapFromWorker(std::uint64_t generation);
+    void RaiseDataAvail();
+
     NetSource source_;
     bool open_ = false;
     std::unique_ptr<TNetWorker> worker_;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     std::uint64_t generation_ = 0;  // of the worker whose queued calls count
+
+    // The receive lock and what it guards.
+    mutable std::mutex receiveLock_;
+    ReceiveBuffer buffer_{kBufferSize};
+    std::uint64_t dropped_ = 0;
+    NetProblem problem_ = NetProblem::None;
+    std::string lastSender_;
+    std::vector<std::string> senders_;  // distinct, up to kMaxSenders
+
+    // Set by the worker when it queues a data-available call, cleared by
+    // that call; reset by Open, before the worker starts.
+    std::atomic<bool> dataAvailQueued_{false};
 };
 
 }  // namespace netport

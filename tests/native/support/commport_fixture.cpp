@@ -8,19 +8,6 @@
 
 using namespace commport;
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-        vcl::WaitRunningSynchronize(done, 2ms);
-    }
-    return true;
-}
-
-void PumpFor(std::chrono::milliseconds duration) {
-    PumpUntil([] { return false; }, duration);
-}
-
 namespace {
 // Appends to one of the component's buffers under its lock, as its worker would.
 void Append(std::mutex& lock, std::uint8_t* buffer, std::atomic<std::uint32_t>& count, std::uint32_t size,

@@ -15,16 +15,11 @@
 #include "components/CommPort/CommPort.h"
 #include "components/CommPort/SerialConstants.h"
 #include "components/CommPort/native/ScriptedSerialDriver.h"
+#include "tests/native/support/pump.h"
 
 using namespace std::chrono_literals;
 // The component's own tests name its types unqualified.
 using namespace commport;
-
-// Runs synchronised calls, as a message loop would, until `done` holds or
-// the time-out passes; returns done().
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
-// Runs synchronised calls for a while.
-void PumpFor(std::chrono::milliseconds duration);
 
 // The transmit side has no public way in; the tests queue bytes here. On
 // the receive side they put bytes straight into an open port's buffer, as
