@@ -1,6 +1,7 @@
 #include "components/NetPort/NetPort.h"
 
 #include "components/NetPort/NetWorker.h"
+#include "framework/Synchronize.h"
 
 namespace netport {
 
@@ -97,13 +98,29 @@ void TNetPort::GapFromWorker(std::uint64_t generation) {
 }
 
 void TNetPort::RaiseDataAvail() {
-    std::uint32_t count;
-    {
-        std::lock_guard lock(receiveLock_);
-        count = buffer_.Readable();
-    }
-    if (count == 0) return;
-    if (const auto handler = OnDataAvail) handler(this, static_cast<std::int32_t>(count));
+    if (Readable() == 0) return;
+    const std::uint64_t generation = generation_;
+    ++raising_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{raising_};
+    if (const auto handler = OnDataAvail) handler(this, static_cast<std::int32_t>(Readable()));
+    // A handler that left bytes (one entered again from a line's message
+    // dispatch takes none) is called again, as the serial component's is:
+    // nothing else would announce them before the next datagram. Only once
+    // the outermost handler has returned: a call queued from a nested one
+    // would run in the same dispatch, be left again, and never end.
+    if (raising_ > 1 || generation != generation_ || !open_ || Readable() == 0 || dataAvailQueued_.exchange(true))
+        return;
+    vcl::Queue([this, alive = std::weak_ptr<const bool>(alive_), generation] {
+        if (!alive.expired()) DataAvailFromWorker(generation);
+    });
+}
+
+std::uint32_t TNetPort::Readable() const {
+    std::lock_guard lock(receiveLock_);
+    return buffer_.Readable();
 }
 
 }  // namespace netport

@@ -100,6 +100,8 @@ private:
     void DataAvailFromWorker(std::uint64_t generation);
     void GapFromWorker(std::uint64_t generation);
     void RaiseDataAvail();
+    std::uint32_t Readable() const;  // bytes that Read may take now
+    int raising_ = 0;                // OnDataAvail handlers on the main thread's stack
 
     NetSource source_;
     bool open_ = false;

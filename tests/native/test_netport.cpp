@@ -146,6 +146,51 @@ TEST_F(NetPortTest, DatagramsArriveWithTheirSenderNamedAndDistinctSendersCounted
     EXPECT_EQ(gaps, 0);
 }
 
+// A handler entered again from a line's message dispatch takes nothing; the
+// bytes it leaves are offered again with no datagram after them.
+TEST_F(NetPortTest, AHandlerThatLeavesBytesIsCalledAgainWithoutNewInput) {
+    const std::uint16_t listen = UnusedPort(SOCK_DGRAM);
+    OpenUdp(listen);
+    int calls = 0;
+    port->OnDataAvail = [&](vcl::TObject*, std::int32_t count) {
+        if (++calls == 1) return;  // leaves them
+        std::string bytes(static_cast<std::size_t>(count), '\0');
+        port->Read(bytes.data(), static_cast<std::uint32_t>(count));
+        log += bytes;
+    };
+    UdpPeer().SendTo(listen, "$SDDPT,2.4,0.5*6B\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return log == "$SDDPT,2.4,0.5*6B\r\n"; })) << calls;
+    EXPECT_EQ(calls, 2);
+
+    // Left by a handler entered again inside the first one's dispatch: offered
+    // again once the outer one has returned, not in a loop inside it.
+    calls = 0;
+    log.clear();
+    bool outer = false, first = true;
+    port->OnDataAvail = [&](vcl::TObject*, std::int32_t count) {
+        ++calls;
+        if (outer) return;  // entered again: takes nothing
+        if (std::exchange(first, false)) {
+            outer = true;
+            UdpPeer().SendTo(listen, "$SDDPT,2.5,0.5*6A\r\n");
+            // The outer handler's message dispatch, until the second datagram's call has run in it.
+            for (int i = 0; i < 2000 && calls < 2; ++i) {
+                vcl::CheckSynchronize();
+                std::this_thread::sleep_for(1ms);
+            }
+            for (int i = 0; i < 50; ++i) vcl::CheckSynchronize();
+            outer = false;
+            return;
+        }
+        std::string bytes(static_cast<std::size_t>(count), '\0');
+        port->Read(bytes.data(), static_cast<std::uint32_t>(count));
+        log += bytes;
+    };
+    UdpPeer().SendTo(listen, "$SDDPT,2.4,0.5*6B\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return log == "$SDDPT,2.4,0.5*6B\r\n$SDDPT,2.5,0.5*6A\r\n"; })) << calls;
+    EXPECT_EQ(calls, 3) << "once, once entered again, once after the outer handler";
+}
+
 TEST_F(NetPortTest, AFloodFillsTheBufferOnlySoFarAndDropsWholeDatagramsWhileTheMainThreadIsBusy) {
     constexpr int kCount = 5000;
     constexpr std::size_t kSize = 1024;
