@@ -15,6 +15,7 @@ from test_road import (FORM, HOST, PORT_SHARED, START_CALLS, STOP_CALLS, calls, 
 IDS = control_ids()
 
 
+OLD_DEPTH_MARKED = re.compile(r"Bathyra 2\.01 - Depth = 4\.50 m \(no data for \d+ s\)")
 STALE_TITLE = re.compile(r"Bathyra 2\.01 - Depth = 4\.50 m \(no data for \d+ s; nothing arrives: cable, port or sounder off\?\)")
 
 
@@ -272,10 +273,13 @@ def test_a_depth_from_before_stop_is_marked_at_once_in_a_new_run(case):
     check_equal(responds(case), "Bathyra 2.01 - Depth = 4.50 m", "title while stopped")
 
     press(case, "bStart")
-    poll(lambda: STALE_TITLE.fullmatch(responds(case) or ""), 2, "the stale mark within 2 s of Start")
+    # The mark comes at once; its cause once the new run itself has been
+    # silent for the threshold's seconds, since a second of it is too little to judge.
+    poll(lambda: OLD_DEPTH_MARKED.fullmatch(responds(case) or ""), 2, "the stale mark within 2 s of Start")
     case.screenshot("old-depth-marked", case.rect(FORM))
     seconds = int(re.search(r"for (\d+) s", responds(case)).group(1))
     check(seconds >= 12, f"the mark counts from the depth's arrival: {responds(case)!r}")
+    poll(lambda: STALE_TITLE.fullmatch(responds(case) or ""), 15, "the cause once the run has been silent 10 s")
     check_equal(case.count_windows("#32770"), 0, "message boxes")
 
 
