@@ -10,12 +10,15 @@
 namespace porttext {
 
 // A port's number ("8", "08") or name ("COM8", "com 8"), blanks around it
-// allowed, from COM1 to COM255.
+// allowed, from COM1 to COM255. An item picked from the port list follows it
+// with two blanks and the device's name: "COM8  USB-SERIAL CH340".
 struct Port {
     commport::cpTComNumber number = commport::cnCOM1;
     std::string problem;  // empty when the text is good; else the user's message
+    bool picked = false;  // a device's name followed the port
 };
 Port PortFromText(std::string_view text);
+inline constexpr std::string_view kDeviceGap = "  ";
 
 // One of the offered rates exactly, or "Auto" in any letter case, blanks
 // around either allowed.
