@@ -47,6 +47,8 @@ Port PortFromText(std::string_view text) {
     }
     std::string_view digits = textutil::StripBoth(text);
     if (StartsWithCom(digits)) digits = textutil::StripLeading(digits.substr(3));
+    const std::size_t gap = digits.find(kDeviceGap);
+    if (gap != std::string_view::npos) digits = digits.substr(0, gap);
     int number = 0;
     for (const char c : digits) {
         if (c < '0' || c > '9') return {cnCOM1, std::nullopt, PortProblem(text)};
@@ -54,7 +56,7 @@ Port PortFromText(std::string_view text) {
         if (number <= kMaxComPort) number = number * 10 + (c - '0');
     }
     if (number < 1 || number > kMaxComPort) return {cnCOM1, std::nullopt, PortProblem(text)};
-    return {static_cast<cpTComNumber>(number - 1), std::nullopt, {}};
+    return {static_cast<cpTComNumber>(number - 1), std::nullopt, {}, gap != std::string_view::npos};
 }
 
 Baud BaudFromText(std::string_view text) {

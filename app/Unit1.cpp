@@ -46,9 +46,11 @@ vcl::TLabel* MakeEditLabel(vcl::TComponent* owner, vcl::TWinControl* parent, con
     return label;
 }
 
-vcl::TEdit* MakeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const char* name, ControlId id, vcl::TRect place,
-                     int tabOrder, const char* text) {
-    auto* edit = Make<vcl::TEdit>(owner, parent, name, id);
+// An edit, or a drop-down list that the user may also type in.
+template <class Edit = vcl::TEdit>
+Edit* MakeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const char* name, ControlId id, vcl::TRect place,
+               int tabOrder, const char* text) {
+    auto* edit = Make<Edit>(owner, parent, name, id);
     edit->SetBounds(place.Left, place.Top, place.Width, place.Height);
     edit->SetTabOrder(tabOrder);
     edit->SetTabStop(true);
@@ -123,15 +125,20 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     TabSheet2->SetText("Config");
     // The label comes first so that it names the edit after it.
     Label6 = MakeEditLabel(this, TabSheet2, "Label6", idLabel6, {61, 39, 43, 13}, "Com Port");
-    cPort = MakeEdit(this, TabSheet2, "cPort", idcPort, {108, 34, 33, 21}, 1, "1");
+    cPort = MakeEdit<vcl::TComboBox>(this, TabSheet2, "cPort", idcPort, {108, 34, 33, 21}, 1, "1");
+    cPort->OnDropDown = [this](vcl::TObject* sender) { ListPorts(sender); };
     Label5 = MakeEditLabel(this, TabSheet2, "Label5", idLabel5, {53, 63, 51, 13}, "Baud Rate");
-    cBaud = MakeEdit(this, TabSheet2, "cBaud", idcBaud, {108, 59, 51, 21}, 0, "4800");
+    cBaud = MakeEdit<vcl::TComboBox>(this, TabSheet2, "cBaud", idcBaud, {108, 59, 51, 21}, 0, "4800");
+    cBaud->SetItems({"4800", "9600", "19200", "38400", "57600", "115200", "Auto"});
     // Below the port and the baud rate, in the same column.
     Label7 = MakeEditLabel(this, TabSheet2, "Label7", idLabel7, {39, 88, 65, 13}, "Shallow alarm");
     cAlarm = MakeEdit(this, TabSheet2, "cAlarm", idcAlarm, {108, 84, 51, 21}, 2, "");
     Label8 = MakeLabel(this, TabSheet2, "Label8", idLabel8, 165, 88, "metres, whatever the units (blank or 0: off)");
     Label9 = MakeEditLabel(this, TabSheet2, "Label9", idLabel9, {80, 113, 24, 13}, "Units");
-    cUnits = MakeEdit(this, TabSheet2, "cUnits", idcUnits, {108, 109, 51, 21}, 3, "m");
+    cUnits = MakeEdit<vcl::TComboBox>(this, TabSheet2, "cUnits", idcUnits, {108, 109, 51, 21}, 3, "m");
+    using depthunits::DepthUnit, depthunits::UnitName;
+    cUnits->SetItems({std::string(UnitName(DepthUnit::Metres)), std::string(UnitName(DepthUnit::Feet)),
+                      std::string(UnitName(DepthUnit::Fathoms))});
     Label10 = MakeLabel(this, TabSheet2, "Label10", idLabel10, 165, 113, "m, ft or fathoms: the title's depth");
     MakeAlarmTimer();
 
@@ -166,6 +173,7 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     OnCreate = [this](vcl::TObject* sender) { FormCreate(sender); };
     OnDestroy = [this](vcl::TObject* sender) { FormDestroy(sender); };
     OnResume = [this](vcl::TObject* sender) { FormResume(sender); };
+    OnDeviceChange = [this](vcl::TObject* sender) { ListPorts(sender); };
 }
 
 }  // namespace unit1

@@ -37,9 +37,9 @@ public:
     vcl::TEdit* Edit1;
     vcl::TMemo* Memo1;
     winroll::TWinRoller* WinRoller1;
-    vcl::TEdit* cBaud;
+    vcl::TComboBox* cBaud;
     vcl::TLabel* Label5;
-    vcl::TEdit* cPort;
+    vcl::TComboBox* cPort;
     vcl::TLabel* Label6;
     vcl::TLabel* Label1;
     vcl::TLabel* Label2;
@@ -74,6 +74,9 @@ public:
     void CommPort1InputGap(vcl::TObject* Sender);
     // After sleep the adapter may be gone or deaf: the running port reopens.
     void FormResume(vcl::TObject* Sender);
+    // cPort's list: the ports present, at creation, when the list opens and
+    // when a device comes or goes.
+    void ListPorts(vcl::TObject* Sender);
 
     void StaleTimerTimer(vcl::TObject* Sender);
     // ProcessLine has just shown a fresh depth in the title.
@@ -106,7 +109,7 @@ public:
     vcl::TEdit* cAlarm;
     vcl::TLabel* Label8;  // says the threshold is in metres
     vcl::TLabel* Label9;  // "Units"
-    vcl::TEdit* cUnits;
+    vcl::TComboBox* cUnits;
     vcl::TLabel* Label10;     // names the units
     vcl::TTimer* AlarmTimer;  // repeats the warning sound until acknowledged
     shallow::ShallowAlarm Alarm;

@@ -1,4 +1,5 @@
 // Start-up and shut-down of the main form: the settings file and the window position.
+#include "app/PortText.h"
 #include "app/Unit1.h"
 #include "framework/Forms.h"
 #include "framework/IniFiles.h"
@@ -13,6 +14,13 @@ constexpr const char* kStaleSecondsKey = "Stale Seconds";
 constexpr int kOffScreenFallback = 100;
 
 vcl::TIniFile SettingsFile() { return vcl::TIniFile(AppDir + "\\" + IniName); }
+
+// A port picked from the list is kept by its number, without the device's
+// name, which is the list's to show; a typed text is kept as typed.
+std::string StoredPortText(const std::string& text) {
+    const porttext::Port port = porttext::PortFromText(text);
+    return port.picked ? vcl::IntToStr(port.number + 1) : text;
+}
 }  // namespace
 
 std::string GetAppDir() {
@@ -61,6 +69,7 @@ void TForm1::FormCreate(vcl::TObject*) {
     LoadFormPos(kSection, 100, 100);
     cBaud->SetText(IniReadString(kSection, "Baud Rate", "4800"));
     cPort->SetText(IniReadString(kSection, "Com Port", "1"));
+    ListPorts(this);
     LoadLineWatchSettings();
     Staleness.SetThreshold(
         StaleSecondsFromText(IniReadString(kSection, kStaleSecondsKey, vcl::IntToStr(kDefaultStaleSeconds))));
@@ -73,7 +82,7 @@ void TForm1::FormDestroy(vcl::TObject*) {
     SwitchHostDepthOff();
     SaveFormPos(kSection);
     IniWriteString(kSection, "Baud Rate", cBaud->Text());
-    IniWriteString(kSection, "Com Port", cPort->Text());
+    IniWriteString(kSection, "Com Port", StoredPortText(cPort->Text()));
     IniWriteString(kSection, kStaleSecondsKey, vcl::IntToStr(Staleness.Threshold()));
     CloseAlarm();
 }

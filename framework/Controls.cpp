@@ -209,6 +209,20 @@ void TMemo::Clear() {
     if (Peer()) Peer()->LinesCleared();
 }
 
+void TComboBox::SetItems(std::vector<std::string> items) {
+    if (items == items_) return;
+    items_ = std::move(items);
+    if (!Peer()) return;
+    // A window that refills its list empties its edit and reports that as
+    // typing; the text is the model's and is put back.
+    const ScopedFlag refilling(settingText_);
+    Peer()->ItemsChanged();
+}
+
+void TComboBox::DropDown() {
+    if (OnDropDown) OnDropDown(this);
+}
+
 void TButton::Click() {
     if (OnClick) OnClick(this);
 }

@@ -44,6 +44,7 @@ public:
     virtual void VisibleChanged() {}
     virtual void LineAppended(const std::string& /*line*/) {}
     virtual void LinesCleared() {}
+    virtual void ItemsChanged() {}
 };
 
 class TWinControl;
@@ -120,6 +121,9 @@ protected:
     // taken when the control is placed, against the parent's client size then.
     friend class TWinControl;
     int rightGap_ = 0, bottomGap_ = 0;
+    // While the peer is handed a change of the program's: what the window
+    // reports meanwhile is an echo.
+    bool settingText_ = false;
 
 private:
     TWinControl* parent_ = nullptr;
@@ -132,7 +136,6 @@ private:
     int controlId_ = 0;
     std::optional<TFontDesc> font_;
     std::string text_;
-    bool settingText_ = false;  // while SetText hands the text to the peer
     std::unique_ptr<ControlPeer> peer_;
 };
 
@@ -225,6 +228,27 @@ public:
     // Shown greyed in the edit while its text is empty, also while it has
     // the focus; never part of the text. Set before the window is made.
     std::string TextHint;
+};
+
+// An edit with a drop-down list of texts to pick from; the user may also
+// type any other text.
+class TComboBox : public TControl {
+public:
+    using TControl::TControl;
+    // Items the open list shows before it scrolls. Set before the window is made.
+    int DropDownCount = 8;
+
+    const std::vector<std::string>& Items() const { return items_; }
+    // Only offers texts: the text stays as it is, typed or picked.
+    void SetItems(std::vector<std::string> items);
+
+    // The list is about to open: a chance to bring its items up to date.
+    TNotifyEvent OnDropDown;
+    // Called by the platform layer when the user opens the list.
+    void DropDown();
+
+private:
+    std::vector<std::string> items_;
 };
 
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };

@@ -44,17 +44,18 @@ void TForm::ChangeScale(int m, int d) {
     TWinControl::ChangeScale(m, d);
 }
 
-void TForm::UserInput() {
-    // A copy: the handler may reassign its own event. Called from the
-    // message loop, where nothing may unwind.
-    TNotifyEvent handler = OnUserInput;
+// For a notice from the message loop, where nothing may unwind. The
+// handler is a copy: it may reassign its own event.
+void TForm::RunNoticeHandler(TNotifyEvent handler, const char* name) {
     if (!handler) return;
     try {
         handler(this);
     } catch (...) {
-        Application->ShowCurrentException("OnUserInput");
+        Application->ShowCurrentException(name);
     }
 }
+
+void TForm::UserInput() { RunNoticeHandler(OnUserInput, "OnUserInput"); }
 
 void TForm::DoCreate() {
     if (!OnCreate) return;
@@ -82,12 +83,13 @@ void TForm::PowerBroadcast(std::uintptr_t event) {
     default:
         return;
     }
-    if (!OnResume) return;
-    try {
-        OnResume(this);
-    } catch (...) {
-        Application->ShowCurrentException("OnResume");
-    }
+    RunNoticeHandler(OnResume, "OnResume");
+}
+
+void TForm::DeviceChange(std::uintptr_t event) {
+    constexpr std::uintptr_t kNodesChanged = 0x7, kArrival = 0x8000, kRemoveComplete = 0x8004;
+    if (event == kNodesChanged || event == kArrival || event == kRemoveComplete)
+        RunNoticeHandler(OnDeviceChange, "OnDeviceChange");
 }
 
 void TForm::DoDestroy() {

@@ -63,6 +63,11 @@ public:
 
     // A power-management notice, by its broadcast code (PBT_ values).
     void PowerBroadcast(std::uintptr_t event);
+    // A device arrived or went, or the system's tree of devices changed:
+    // once per such notice, which a port's arrival or departure brings.
+    TNotifyEvent OnDeviceChange;
+    // A device notice, by its event code (DBT_ values).
+    void DeviceChange(std::uintptr_t event);
 
     // Outer size minus the client area: frame and caption. The platform sets
     // the real figures once the window exists.
@@ -104,6 +109,7 @@ public:
 private:
     // The platform's part of HandleNeeded.
     void CreateHandle();
+    void RunNoticeHandler(TNotifyEvent handler, const char* name);
 
     Frame frame_;
     std::uintptr_t handle_ = 0;

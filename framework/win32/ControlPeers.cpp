@@ -2,9 +2,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
+#include "framework/Forms.h"
 #include "framework/ShownText.h"
 #include "framework/win32/ContainerPeers.h"
 #include "framework/win32/WindowPeer.h"
@@ -79,6 +81,90 @@ public:
     void Command(int code) override {
         if (code == EN_CHANGE && !ShowingText()) Control().TextFromUser(WindowText(Handle()));
     }
+};
+
+// An editable drop-down list. Its window is as high as the field and the
+// open list together; Windows gives the field the height of its font.
+class ComboPeer : public WindowPeer {
+public:
+    ComboPeer(TComboBox& combo, HWND window, HFONT font)
+        : WindowPeer(combo, window),
+          combo_(combo),
+          font_(font),
+          editWatch_(EditOf(window), &WatchEdit, reinterpret_cast<DWORD_PTR>(this)) {
+        // Common controls 6 size the open list by this, older ones by the window's height.
+        SendMessageA(window, CB_SETMINVISIBLE, static_cast<WPARAM>(combo.DropDownCount), 0);
+        BoundsChanged();
+        FillList();
+        // A combo box makes its edit without the window's text.
+        Show();
+    }
+
+    void BoundsChanged() override {
+        const TRect& r = Control().Bounds();
+        const auto itemHeight = static_cast<int>(SendMessageA(Handle(), CB_GETITEMHEIGHT, 0, 0));
+        SetWindowPos(Handle(), nullptr, r.Left, r.Top, r.Width, r.Height + combo_.DropDownCount * itemHeight + 2,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    void ItemsChanged() override {
+        DWORD start = 0, end = 0;
+        SendMessageA(Handle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        SendMessageA(Handle(), CB_RESETCONTENT, 0, 0);
+        FillList();
+        // Emptying the list emptied the edit too.
+        Show();
+        SendMessageA(Handle(), CB_SETEDITSEL, 0, MAKELPARAM(start, end));
+    }
+    void Command(int code) override {
+        if (code == CBN_EDITCHANGE)
+            EditChanged();
+        else if (code == CBN_DROPDOWN)
+            combo_.DropDown();
+    }
+
+private:
+    static HWND EditOf(HWND combo) {
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        return GetComboBoxInfo(combo, &info) ? info.hwndItem : nullptr;
+    }
+    // Typing is announced (CBN_EDITCHANGE), but a text set from outside, an
+    // item picked or the text completed to an item when the list opens
+    // reaches the edit as WM_SETTEXT and is announced partly or not at all.
+    static LRESULT CALLBACK WatchEdit(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR peer) {
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        if (message == WM_SETTEXT) {
+            try {
+                reinterpret_cast<ComboPeer*>(peer)->EditChanged();
+            } catch (...) {
+                Application->ShowCurrentException("a window procedure");
+            }
+        }
+        return result;
+    }
+    void EditChanged() {
+        if (!ShowingText()) Control().TextFromUser(WindowText(Handle()));
+    }
+
+    void FillList() {
+        WindowDC dc(Handle());
+        SelectedObject selected(dc.Get(), font_);
+        int width = Control().Width();
+        for (const std::string& item : combo_.Items()) {
+            const std::string shown = ShownText(item, Control().Origin);
+            SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+            SIZE extent{};
+            GetTextExtentPoint32A(dc.Get(), shown.c_str(), static_cast<int>(shown.size()), &extent);
+            width = std::max(width, static_cast<int>(extent.cx) + GetSystemMetrics(SM_CXVSCROLL) + 8);
+        }
+        // However narrow the field, the open list shows its items whole.
+        SendMessageA(Handle(), CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
+    }
+
+    TComboBox& combo_;
+    HFONT font_;
+    WindowSubclass editWatch_;
 };
 
 class MemoPeer : public WindowPeer {
@@ -165,6 +251,11 @@ std::unique_ptr<WindowPeer> MakePeer(TControl& control, HWND parent, HFONT font)
         HWND window = CreateControlWindow(control, parent, "EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, font);
         if (window && !edit->TextHint.empty()) SetCueBanner(window, edit->TextHint);
         return std::make_unique<EditPeer>(control, window);
+    }
+    if (auto* combo = dynamic_cast<TComboBox*>(&control)) {
+        HWND window =
+            CreateControlWindow(control, parent, "COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL, 0, font);
+        return std::make_unique<ComboPeer>(*combo, window, font);
     }
     if (auto* button = dynamic_cast<TButton*>(&control)) {
         HWND window = CreateControlWindow(control, parent, "BUTTON", BS_PUSHBUTTON, 0, font);

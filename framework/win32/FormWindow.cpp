@@ -158,6 +158,9 @@ LRESULT FormPeer::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_POWERBROADCAST:
         form_.PowerBroadcast(wParam);
         return TRUE;
+    case WM_DEVICECHANGE:
+        form_.DeviceChange(wParam);
+        return TRUE;
     case WM_ACTIVATE:
         if (Activate(window, wParam)) return 0;
         break;

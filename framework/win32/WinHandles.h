@@ -1,6 +1,7 @@
 #pragma once
 // RAII owners of the Win32 resources of the window layer, one per kind.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <utility>
 
@@ -136,6 +137,34 @@ public:
 
 private:
     HANDLE file_;
+};
+
+// A subclass procedure on a window (common controls' SetWindowSubclass),
+// removed with its owner, or at the window's WM_NCDESTROY when the window
+// goes first.
+class WindowSubclass {
+public:
+    WindowSubclass(HWND window, SUBCLASSPROC procedure, DWORD_PTR data)
+        : window_(window), procedure_(procedure), data_(data) {
+        SetWindowSubclass(window, &Procedure, Id(), reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~WindowSubclass() { RemoveWindowSubclass(window_, &Procedure, Id()); }
+    WindowSubclass(const WindowSubclass&) = delete;
+    WindowSubclass& operator=(const WindowSubclass&) = delete;
+
+private:
+    // Each owner its own, so that a window may carry several.
+    UINT_PTR Id() const { return reinterpret_cast<UINT_PTR>(this); }
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                      DWORD_PTR self) {
+        const auto& owner = *reinterpret_cast<const WindowSubclass*>(self);
+        if (message == WM_NCDESTROY) RemoveWindowSubclass(window, &Procedure, id);
+        return owner.procedure_(window, message, wParam, lParam, id, owner.data_);
+    }
+
+    HWND window_;
+    SUBCLASSPROC procedure_;
+    DWORD_PTR data_;
 };
 
 // A GDI object selected into a DC, selected back out when the guard leaves scope.

@@ -99,3 +99,71 @@ TEST(ControlText, ReceivedTextShowsEveryByteAsOnePrintableAsciiCharacter) {
 }
 
 }  // namespace
+
+// Stands in for a combo box window, whose list and edit are one control:
+// refilling the list empties the edit and reports that as a change, after
+// which the peer puts the model's text back; typing and picking are reported.
+class ComboWindowPeer : public vcl::ControlPeer {
+public:
+    explicit ComboWindowPeer(vcl::TComboBox& combo) : combo_(combo) {}
+    void TextChanged() override { shown = combo_.Text(); }
+    void BoundsChanged() override {}
+    void ItemsChanged() override {
+        ++refills;
+        list = combo_.Items();
+        shown.clear();
+        combo_.TextFromUser(shown);
+        shown = combo_.Text();
+        combo_.TextFromUser(shown);
+    }
+    void Type(const std::string& text) {
+        shown = text;
+        combo_.TextFromUser(text);
+    }
+    std::string shown;
+    std::vector<std::string> list;
+    int refills = 0;
+
+private:
+    vcl::TComboBox& combo_;
+};
+
+TEST(ControlText, AComboBoxsItemsNeverChangeItsTextTypedOrPicked) {
+    vcl::TComboBox combo(nullptr);
+    EXPECT_EQ(combo.DropDownCount, 8);
+    combo.SetText("1");
+    combo.SetItems({"COM1", "COM8  USB-SERIAL CH340"});
+    EXPECT_EQ(combo.Text(), "1") << "without a window";
+
+    auto owned = std::make_unique<ComboWindowPeer>(combo);
+    ComboWindowPeer& peer = *owned;
+    combo.AttachPeer(std::move(owned));
+    int opened = 0;
+    combo.OnDropDown = [&](vcl::TObject* sender) {
+        EXPECT_EQ(sender, &combo);
+        ++opened;
+        combo.SetItems({"COM1", "COM3", "COM8  USB-SERIAL CH340"});
+    };
+
+    peer.Type("COM");
+    combo.DropDown();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(peer.list, (std::vector<std::string>{"COM1", "COM3", "COM8  USB-SERIAL CH340"}));
+    EXPECT_EQ(combo.Text(), "COM");
+    EXPECT_EQ(peer.shown, "COM");
+
+    peer.Type(combo.Items()[2]);
+    combo.SetItems({"COM1", "COM8  USB-SERIAL CH340"});
+    EXPECT_EQ(combo.Text(), "COM8  USB-SERIAL CH340");
+    EXPECT_EQ(combo.Items(), peer.list);
+    // The same items again leave the window alone: nothing flickers.
+    const int refills = peer.refills;
+    combo.SetItems({"COM1", "COM8  USB-SERIAL CH340"});
+    EXPECT_EQ(peer.refills, refills);
+
+    combo.SetText("9600");
+    EXPECT_EQ(combo.Text(), "9600");
+    EXPECT_EQ(peer.shown, "9600");
+    combo.SetItems({});
+    EXPECT_EQ(combo.Text(), "9600");
+}

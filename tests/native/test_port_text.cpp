@@ -20,7 +20,7 @@ TEST(PortTextTest, APortTextGivesItsComPortOrAMessage) {
         {"31", "COM31"},    {"255", "COM255"}, {"", nullptr},     {"   ", nullptr},     {"abc", nullptr},
         {"0", nullptr},     {"COM0", nullptr}, {"COM", nullptr},  {"256", nullptr},     {"99999999999999", nullptr},
         {"-1", nullptr},    {"+8", nullptr},   {"1.5", nullptr},  {"8 8", nullptr},     {"COM8:", nullptr},
-        {"COMM8", nullptr}, {"8\t", nullptr},  {"LPT1", nullptr},
+        {"COMM8", nullptr}, {"8\t", nullptr},  {"LPT1", nullptr}, {"COM  8", "COM8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("port \"") + c.text + '"');
@@ -28,10 +28,33 @@ TEST(PortTextTest, APortTextGivesItsComPortOrAMessage) {
         if (c.port) {
             EXPECT_EQ(ComPortName(port.number), c.port);
             EXPECT_EQ(port.problem, "");
+            EXPECT_FALSE(port.picked);
         } else {
             EXPECT_EQ(port.problem, std::string("The port \"") + c.text +
                                         "\" is not a COM port. Enter its number (1 to 255) or its name, "
                                         "such as 8 or COM8.");
+        }
+    }
+}
+
+// An item picked from the port list: the port, two blanks, the device's name.
+TEST(PortTextTest, APickedItemGivesItsPortWhateverTheDeviceIsNamed) {
+    const struct {
+        const char* text;
+        const char* port;  // null: a message
+    } cases[] = {
+        {"COM8  USB-SERIAL CH340", "COM8"},     {" com12  Prolific USB-to-Serial Comm Port (x)  ", "COM12"},
+        {"8  USB Serial Device", "COM8"},       {"COM8 USB-SERIAL CH340", nullptr},
+        {"COMX  USB-SERIAL CH340", nullptr},    {"COM256  USB-SERIAL CH340", nullptr},
+        {"  USB-SERIAL CH340 (COM8)", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("port \"") + c.text + '"');
+        const porttext::Port port = porttext::PortFromText(c.text);
+        EXPECT_EQ(port.problem.empty(), c.port != nullptr) << port.problem;
+        if (c.port) {
+            EXPECT_EQ(ComPortName(port.number), c.port);
+            EXPECT_TRUE(port.picked);
         }
     }
 }

@@ -23,6 +23,8 @@ TEST_F(OpenFailureTest, TheBoxNamesThePortThatWasTried) {
         {"9", 9, serial::ERROR_FILE_NOT_FOUND, "COM9: there is no such port on this computer (system error 2)."},
         {" com17 ", 17, serial::ERROR_FILE_NOT_FOUND,
          "COM17: there is no such port on this computer (system error 2)."},
+        {"COM8  USB-SERIAL CH340", 8, serial::ERROR_FILE_NOT_FOUND,
+         "COM8: there is no such port on this computer (system error 2)."},
         {"6", 6, serial::ERROR_ACCESS_DENIED,
          "COM6: the port is in use by another program (system error 5).\n"
          "A port cannot be shared: the usual cause is a chart or navigation program reading it."},

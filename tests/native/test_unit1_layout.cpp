@@ -1,6 +1,7 @@
 // The main form's stored layout and how it follows a resized window.
 #include <gtest/gtest.h>
 
+#include "app/PortText.h"
 #include "framework/SysUtils.h"
 #include "tests/native/support/form_fixture.h"
 
@@ -32,13 +33,23 @@ TEST_F(LayoutTest, StoredLayout) {
     for (auto* page : f.PageControl1->Pages()) pages.push_back(page->Text());
     EXPECT_EQ(pages, (std::vector<std::string>{"Main", "Config", "Raw Data"}));
 
-    // The baud edit comes before the port edit although it lies below it.
+    // The port, the baud rate and the units are drop-down lists that take
+    // typing too; every item offered is a text Start takes.
+    EXPECT_EQ(f.cBaud->Items(),
+              (std::vector<std::string>{"4800", "9600", "19200", "38400", "57600", "115200", "Auto"}));
+    for (const std::string& item : f.cBaud->Items()) EXPECT_EQ(porttext::BaudFromText(item).problem, "") << item;
+    EXPECT_EQ(f.cUnits->Items(), (std::vector<std::string>{"m", "ft", "fathoms"}));
+    for (const std::string& item : f.cUnits->Items()) EXPECT_TRUE(depthunits::UnitFromText(item)) << item;
+    EXPECT_EQ(f.cPort->Items(), std::vector<std::string>{}) << "the ports present are listed at creation";
+    for (vcl::TComboBox* field : {f.cPort, f.cBaud, f.cUnits}) EXPECT_EQ(field->DropDownCount, 8) << field->Name();
+
+    // The baud field comes before the port field although it lies below it.
     std::vector<std::string> config;
     for (auto* c : f.TabSheet2->ControlsInTabOrder())
         if (c->TabStop()) config.push_back(c->Name());
-    // The alarm's and the unit's edits follow, below them.
+    // The alarm's and the unit's fields follow, below them.
     EXPECT_EQ(config, (std::vector<std::string>{"cBaud", "cPort", "cAlarm", "cUnits"}));
-    // Each label comes just before the edit it names, for screen readers.
+    // Each label comes just before the field it names, for screen readers.
     std::vector<std::string> zOrder;
     for (auto* c : f.TabSheet2->ControlsInZOrder()) zOrder.push_back(c->Name());
     EXPECT_EQ(zOrder, (std::vector<std::string>{"Label5", "cBaud", "Label6", "cPort", "Label7", "cAlarm", "Label8",

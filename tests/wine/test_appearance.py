@@ -6,7 +6,7 @@ everything must be 1.5 times as large and no text clipped."""
 import xml.etree.ElementTree as ET
 
 from harness import check, check_equal, image_mean, wine_test
-from test_main_window import FORM, IDS, close, start
+from test_main_window import FORM, IDS, close, named_rows, start
 
 VERSION = "2.01"
 POSITION = "[System]\nLeft=200\nTop=150\nBaud Rate=4800\nCom Port=1\n"
@@ -28,6 +28,9 @@ LAYOUT_96 = {
 }
 # Places that scale exactly; the rest follow alignment, anchors or their text.
 FIXED = ("cPort", "cBaud", "cAlarm", "cUnits", "bStart", "bStop")
+# Drop-down lists, whose height Windows sets from their font: it scales as
+# the font does, not as the stored place.
+COMBOS = ("cPort", "cBaud", "cUnits")
 LABELS = ("Label1", "Label2", "Label5", "Label6")
 # Font and character height at 96 dots per inch of the controls with text.
 FONTS = {"Edit1": ("Arial", 9), "Memo1": ("Microsoft Sans Serif", 9)}
@@ -49,10 +52,8 @@ def muldiv(value, dpi):
 
 def controls(case):
     """name -> (place in the parent, client size) of every control."""
-    names = {number: name for name, number in IDS.items()}
-    return {names[int(row["id"])]: (tuple(int(v) for v in row["pos"].split(",")),
-                                    tuple(int(v) for v in row["client"].split(",")))
-            for row in case.children(FORM) if int(row["id"]) in names}
+    return {name: (tuple(int(v) for v in row["pos"].split(",")), tuple(int(v) for v in row["client"].split(",")))
+            for name, row in named_rows(case).items()}
 
 
 def text_extent(case, font, height, text, wrap=0):
@@ -136,7 +137,7 @@ def check_text_fits(case, found, dpi):
         width, height, _ = text_extent(case, *font(name), texts[name])
         client = found[name][1]
         check(client[0] >= width + 8 and client[1] >= height + 4, f"{name} {client} is tight for {width} x {height}")
-    for name in ("Edit1", "cPort", "cBaud", "Memo1"):
+    for name in ("Edit1", "cPort", "cBaud", "cUnits", "Memo1"):
         _, _, line = text_extent(case, *font(name), "0")
         check(found[name][1][1] >= line, f"{name}'s client {found[name][1]} is lower than a line of {line}")
 
@@ -151,7 +152,14 @@ def test_layout_at_144_dpi_is_scaled_and_unclipped(case):
                 "window rectangle")
     found = controls(case)
     for name in FIXED:
-        check_equal(found[name][0], tuple(muldiv(v, dpi) for v in LAYOUT_96[name]), f"{name} at {dpi} dpi")
+        scaled = tuple(muldiv(v, dpi) for v in LAYOUT_96[name])
+        if name in COMBOS:
+            # In its row still: no lower than a line of its text (see
+            # check_text_fits), no higher than the row's scaled field.
+            height = found[name][0][3]
+            check(height <= scaled[3], f"{name} at {dpi} dpi is {height} high, more than its row's {scaled[3]}")
+            scaled = scaled[:3] + (height,)
+        check_equal(found[name][0], scaled, f"{name} at {dpi} dpi")
     for name in ("Label1", "Label2", "Edit1"):
         check_equal(found[name][0][:2], tuple(muldiv(v, dpi) for v in LAYOUT_96[name][:2]), f"{name}'s position")
     # The Config labels keep the gap to their edits that they have at 96 dpi,

@@ -35,11 +35,19 @@ def fields(case):
     return case.control_text(FORM, IDS["cPort"]), case.control_text(FORM, IDS["cBaud"])
 
 
+def named_rows(case):
+    """The program's controls as uiprobe lists them, by name. The windows
+    inside a combo box are its own, whatever their IDs (its edit's is 1001)."""
+    names = {number: name for name, number in IDS.items()}
+    rows = case.children(FORM)
+    combos = {row["id"] for row in rows if row["class"].lower() == "combobox"}
+    return {names[int(row["id"])]: row for row in rows
+            if int(row["id"]) in names and not (row["depth"] != "0" and row["parent"] in combos)}
+
+
 def layout(case):
     """Each control's (left, top, width, height) in its parent's client area, by name."""
-    names = {number: name for name, number in IDS.items()}
-    return {names[int(row["id"])]: tuple(int(v) for v in row["pos"].split(","))
-            for row in case.children(FORM) if int(row["id"]) in names}
+    return {name: tuple(int(v) for v in row["pos"].split(",")) for name, row in named_rows(case).items()}
 
 
 def window_size(case):

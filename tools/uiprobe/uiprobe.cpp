@@ -417,6 +417,54 @@ int cmdLimitText(const Args& a) {
     return kOk;
 }
 
+// The items of a combo box's list, one a line. The system marshals the
+// item texts of its own combo boxes across processes.
+int cmdComboItems(const Args& a) {
+    HWND ctl = nullptr;
+    if (int rc = withControl(a, ctl)) return rc;
+    DWORD_PTR count = 0;
+    if (!SendMessageTimeoutW(ctl, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &count) || LRESULT(count) == CB_ERR)
+        return kNoAnswer;
+    for (WPARAM i = 0; i < count; ++i) {
+        DWORD_PTR length = 0, got = 0;
+        if (!SendMessageTimeoutW(ctl, CB_GETLBTEXTLEN, i, 0, SMTO_ABORTIFHUNG, kAnswerMs, &length) ||
+            LRESULT(length) == CB_ERR)
+            return kNoAnswer;
+        std::vector<wchar_t> buf(length + 1);
+        if (!SendMessageTimeoutW(ctl, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG,
+                                 kAnswerMs, &got) ||
+            LRESULT(got) == CB_ERR)
+            return kNoAnswer;
+        line(escaped(std::wstring(buf.data(), std::min<size_t>(got, length))));
+    }
+    return kOk;
+}
+
+// Where a click picks an item of a combo box's open list: the middle of the
+// item, in screen coordinates. Only numbers are asked, so nothing needs
+// marshalling.
+int cmdComboItemPoint(const Args& a) {
+    long index = 0;
+    if (!parseInt(a[2].c_str(), index) || index < 0) return kUsage;
+    HWND ctl = nullptr;
+    if (int rc = withControl(a, ctl)) return rc;
+    DWORD_PTR dropped = 0;
+    if (!SendMessageTimeoutW(ctl, CB_GETDROPPEDSTATE, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &dropped)) return kNoAnswer;
+    HWND list = dropped ? waitTop(L"ComboLBox", L"", true, kFindMs) : nullptr;
+    if (!list) return notFound(L"the open list of #" + a[1]);
+    DWORD_PTR top = 0, height = 0;
+    if (!SendMessageTimeoutW(list, LB_GETTOPINDEX, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &top) ||
+        !SendMessageTimeoutW(list, LB_GETITEMHEIGHT, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &height))
+        return kNoAnswer;
+    RECT client{};
+    GetClientRect(list, &client);
+    POINT point{client.right / 2, int((index - long(top)) * long(height) + long(height) / 2)};
+    if (point.y < 0 || point.y >= client.bottom) return notFound(L"item " + a[2] + L" in view");
+    ClientToScreen(list, &point);
+    line(std::to_string(point.x) + " " + std::to_string(point.y));
+    return kOk;
+}
+
 // Posted, not sent: a click handler may open a modal box and would otherwise
 // keep the probe waiting until somebody closes it.
 int cmdClick(const Args& a) {
@@ -829,6 +877,9 @@ const Command kCommands[] = {
     {L"set-caption", 2, cmdSetCaption, "set-caption <class> <text>"},
     {L"limit-text", 2, cmdLimitText, "limit-text <class> <control id>   -> EM_GETLIMITTEXT, unsigned decimal"},
     {L"click", 2, cmdClick, "click <class> <control id>"},
+    {L"combo-items", 2, cmdComboItems, "combo-items <class> <control id>  -> each item of the list, one a line"},
+    {L"combo-item-point", 3, cmdComboItemPoint,
+     "combo-item-point <class> <control id> <index> -> x y, screen, of the item in the open list"},
     {L"process-stats", 1, cmdProcessStats, "process-stats <class>  -> handles, threads, private and working set KiB"},
     {L"control-rect", 2, cmdControlRect, "control-rect <class> <control id> -> left top right bottom, screen"},
     {L"select-tab", 3, cmdSelectTab, "select-tab <class> <tab control id> <page index>"},

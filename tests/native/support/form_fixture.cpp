@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "components/CommPort/native/ScriptedPorts.h"
 #include "framework/Forms.h"
 #include "framework/Synchronize.h"
 #include "framework/native/NativeUi.h"
@@ -24,6 +25,7 @@ void FormFixture::SetUp() {
     vcl::native::ShownMessages().clear();
     vcl::native::SetProcessMessagesHook(nullptr);
     vcl::native::SetModalLoopHook(nullptr);
+    commport::scripted::SetPortsPresent({});
     unit1::AppDir.clear();
     unit1::IniName.clear();
     unit1::RxLine.clear();
