@@ -125,10 +125,10 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     TabSheet2->SetText("Config");
     // The label comes first so that it names the edit after it.
     Label6 = MakeEditLabel(this, TabSheet2, "Label6", idLabel6, {61, 39, 43, 13}, "Com Port");
-    cPort = MakeEdit<vcl::TComboBox>(this, TabSheet2, "cPort", idcPort, {108, 34, 33, 21}, 1, "1");
+    cPort = MakeEdit<vcl::TComboBox>(this, TabSheet2, "cPort", idcPort, {108, 34, 200, 21}, 1, "1");
     cPort->OnDropDown = [this](vcl::TObject* sender) { ListPorts(sender); };
     Label5 = MakeEditLabel(this, TabSheet2, "Label5", idLabel5, {53, 63, 51, 13}, "Baud Rate");
-    cBaud = MakeEdit<vcl::TComboBox>(this, TabSheet2, "cBaud", idcBaud, {108, 59, 51, 21}, 0, "4800");
+    cBaud = MakeEdit<vcl::TComboBox>(this, TabSheet2, "cBaud", idcBaud, {108, 59, 70, 21}, 0, "4800");
     cBaud->SetItems({"4800", "9600", "19200", "38400", "57600", "115200", "Auto"});
     // Below the port and the baud rate, in the same column.
     Label7 = MakeEditLabel(this, TabSheet2, "Label7", idLabel7, {39, 88, 65, 13}, "Shallow alarm");

@@ -72,7 +72,7 @@ TEST_F(LayoutTest, PagesAndEditFollowTheWindow) {
     EXPECT_EQ(f.Memo1->Bounds(), (vcl::TRect{0, 0, 512, 256}));
     EXPECT_EQ(f.LineStatus->Bounds(), (vcl::TRect{0, 256, 512, 16})) << "the status line under the log";
     EXPECT_EQ(f.Edit1->Bounds(), (vcl::TRect{9, 34, 495, 20}));
-    EXPECT_EQ(f.cPort->Bounds(), (vcl::TRect{108, 34, 33, 21})) << "config edits keep their place";
+    EXPECT_EQ(f.cPort->Bounds(), (vcl::TRect{108, 34, 200, 21})) << "config edits keep their place";
     EXPECT_EQ(f.bStart->Bounds(), (vcl::TRect{136, 5, 75, 25}));
 }
 
@@ -90,8 +90,8 @@ TEST_F(LayoutTest, ScaledToTheScreensDensity) {
 
         EXPECT_EQ(f.PixelsPerInch(), dpi);
         EXPECT_EQ(f.Bounds(), (vcl::TRect{200, 150, s(428), s(261)}));
-        for (auto [control, stored] : {std::pair<vcl::TControl*, vcl::TRect>{f.cPort, {108, 34, 33, 21}},
-                                       {f.cBaud, {108, 59, 51, 21}},
+        for (auto [control, stored] : {std::pair<vcl::TControl*, vcl::TRect>{f.cPort, {108, 34, 200, 21}},
+                                       {f.cBaud, {108, 59, 70, 21}},
                                        {f.cAlarm, {108, 84, 51, 21}},
                                        {f.cUnits, {108, 109, 51, 21}},
                                        {f.bStart, {136, 5, 75, 25}},

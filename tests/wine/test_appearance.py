@@ -18,7 +18,7 @@ LAYOUT_96 = {
     "TabSheet1": (4, 22, 412, 174), "TabSheet2": (4, 22, 412, 174), "TabSheet3": (4, 22, 412, 174),
     "Panel3": (0, 0, 412, 174), "Memo1": (0, 0, 412, 158), "Edit1": (9, 34, 395, 20),
     "Label1": (13, 63, 21, 13), "Label2": (203, 63, 21, 13), "Label3": (43, 91, 316, 52),
-    "Label5": (53, 63, 51, 13), "cBaud": (108, 59, 51, 21), "Label6": (61, 39, 43, 13), "cPort": (108, 34, 33, 21),
+    "Label5": (53, 63, 51, 13), "cBaud": (108, 59, 70, 21), "Label6": (61, 39, 43, 13), "cPort": (108, 34, 200, 21),
     "bStart": (136, 5, 75, 25), "bStop": (220, 5, 75, 25),
     # Added since: the status line under the log, which gives up its height.
     "LineStatus": (0, 158, 412, 16),

@@ -12,7 +12,7 @@ OUTER_SIZE = (428, 261)
 SHUTDOWN_CALLS = ["kelAPIsetTimeout 200", "kelDepthOff", "kelSetDepth 0"]
 PANEL1_HEIGHT = 34
 # Stored places that no alignment or anchor changes: (left, top, width, height).
-FIXED_PLACES = {"cPort": (108, 34, 33, 21), "cBaud": (108, 59, 51, 21),
+FIXED_PLACES = {"cPort": (108, 34, 200, 21), "cBaud": (108, 59, 70, 21),
                 "bStart": (136, 5, 75, 25), "bStop": (220, 5, 75, 25)}
 
 
