@@ -90,7 +90,7 @@ def test_texts_that_name_nothing_open_nothing(case):
                               ("1", "14400", 'The baud rate "14400" is not one of the rates offered.'),
                               ("tcp:", "4800", 'The network source "tcp:" names no port.')):
         configure(case, port, baud)
-        press(case, "bStart")
+        case.probe("click", FORM, IDS["bStart"])
         box = case.message_box()
         check(words in box.text, f"the box for {port!r}, {baud!r}: {box.text!r}")
     check_equal([c.short() for c in case.host_calls()], [], "host calls")
