@@ -9,7 +9,7 @@ import subprocess
 import threading
 import time
 
-from harness import check, check_equal, control_ids, poll, wine_test
+from harness import TestFailure, check, check_equal, control_ids, log, poll, wine_test
 
 FORM = "TForm1"
 HOST = "KelmapStandIn"
@@ -245,12 +245,29 @@ def test_resize_while_rolled_up_keeps_the_strip(case):
     program, caption, rect = start(case)
     click(case, *caption.button_centre(rect))
     wait_region(case, strip_region(case, caption, width_of(rect)), "after rolling up")
-    case.probe("resize", FORM, 520, 300)
+    resize(case, 520, 300)
     wait_region(case, strip_region(case, caption, 520), "after the resize")
     # The button moved with the right edge and still rolls down.
     click(case, *caption.button_centre(case.info(FORM)["rect"]))
     wait_region(case, "none", "after rolling down")
     close(case, program)
+
+
+def resize(case, width, height):
+    """Resizes the form from another process, as a frame drag would, and
+    waits for the new size. Once, under the emulated win32 build on a loaded
+    machine, the size stayed: the strip is only judged on a window that was
+    resized, and a resize that did not take is tried once more."""
+    def resized():
+        rect = case.info(FORM)["rect"]
+        return (rect[2] - rect[0], rect[3] - rect[1]) == (width, height)
+    case.probe("resize", FORM, width, height)
+    try:
+        poll(resized, 5, "the resize")
+    except TestFailure:
+        log(f"the window kept {case.info(FORM)['rect']} after a resize to {width} x {height}; again")
+        case.probe("resize", FORM, width, height)
+        poll(resized, 10, f"a window of {width} x {height}, last {case.info(FORM)['rect']}")
 
 
 def depth_calls(case):
