@@ -27,5 +27,10 @@ enum ControlId : int {
     idcUnits,
     idLabel10,
     idLineStatus,
+    idLabel11,
+    idcOffset,
+    idLabel12,
+    idLabel13,
+    idcRecord,
 };
 }  // namespace unit1

@@ -38,6 +38,16 @@ private:
 
 }  // namespace
 
+std::string_view SkipTagBlocks(std::string_view line) {
+    // A block runs from a backslash to the next; one left open is no block.
+    while (!line.empty() && line.front() == '\\') {
+        const std::size_t close = line.find('\\', 1);
+        if (close == std::string_view::npos) break;
+        line.remove_prefix(close + 1);
+    }
+    return line;
+}
+
 // The type stands at character 4 or nowhere: an earlier occurrence at
 // character 2 or 3 would overlap it with another letter where its D stands,
 // so only character 1 needs a second look.
@@ -71,7 +81,17 @@ double DecodeDbt(std::string_view line) {
 // $SDDPT,4.5,0.3*55
 //   1 address  2 depth below the transducer in metres  3 transducer offset
 //   (4 maximum range on newer talkers)
-// The offset is ignored; the depth below the transducer goes on as it stands.
+// The offset is applied by the caller, if asked to; the depth below the
+// transducer goes on as it stands.
 double DecodeDpt(std::string_view line) { return LeadingFields<2>(line).Value(2, kNoDepth); }
+
+std::optional<double> DecodeDptOffset(std::string_view line) {
+    std::string_view field = LeadingFields<3>(line).Text(3, "");
+    // The checksum ends the last field of a two-field sentence.
+    field = field.substr(0, field.find('*'));
+    double offset = 0;
+    if (textutil::TypedNumber(field, offset) != textutil::Typed::Number) return std::nullopt;
+    return offset;
+}
 
 }  // namespace depth

@@ -1,6 +1,7 @@
 #pragma once
 // Decoding of the NMEA 0183 depth sentences DBT and DPT from one received
 // line. Pure functions: no side effects, nothing allocated.
+#include <optional>
 #include <string_view>
 
 namespace depth {
@@ -11,6 +12,14 @@ enum class SentenceKind { None, DBT, DPT };
 constexpr double kNoDepth = -777.0;
 constexpr double kFeetPerMetre = 3.2808;
 
+// The sentence of a line: after the NMEA 4 tag blocks ("\\c:1438489697*13\\")
+// that a gateway or a recording may put in front of it, if any. Inline: every
+// line passes here and almost none carries a tag block.
+std::string_view SkipTagBlocks(std::string_view line);
+inline std::string_view SentenceOf(std::string_view line) {
+    return line.empty() || line.front() != '\\' ? line : SkipTagBlocks(line);
+}
+
 // A line is of a type when the first occurrence of the type's three letters,
 // case ignored, begins at character 4 (the talker and start character are
 // not checked). DBT is tested first; a line can pass only one test.
@@ -20,5 +29,10 @@ SentenceKind ClassifySentence(std::string_view line);
 double DecodeDbt(std::string_view line);
 // Depth in metres below the transducer; the offset is not applied.
 double DecodeDpt(std::string_view line);
+// DPT's offset field: positive, the transducer's depth below the waterline;
+// negative, the keel's depth below the transducer. Nothing unless the field
+// is a plain number alone: a malformed one ("-1.-1", seen from a plotter)
+// must not move every depth by a guess.
+std::optional<double> DecodeDptOffset(std::string_view line);
 
 }  // namespace depth

@@ -19,6 +19,8 @@ std::optional<std::uint32_t> LineWatch::Start(bool autoRate, std::optional<std::
 // Judged once the line is whole: one tight pass over it costs less than a
 // judgement carried along byte by byte.
 void LineWatch::Line(std::string_view line) {
+    // A tag block in front is the gateway's or the recording's, not the sentence's.
+    line = depth::SentenceOf(line);
     const linestats::Shape shape = linestats::Inspect(line);
     const bool bad = shape.checksum == linestats::Checksum::Bad;
     ++counts_.lines;

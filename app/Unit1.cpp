@@ -141,6 +141,14 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
                       std::string(UnitName(DepthUnit::Fathoms))});
     Label10 = MakeLabel(this, TabSheet2, "Label10", idLabel10, 165, 113, "m, ft or fathoms: the title's depth");
     MakeAlarmTimer();
+    // Right of the baud rate, which needs no more room.
+    Label11 = MakeEditLabel(this, TabSheet2, "Label11", idLabel11, {200, 63, 62, 13}, "Depth offset");
+    cOffset = MakeEdit(this, TabSheet2, "cOffset", idcOffset, {266, 59, 51, 21}, 4, "");
+    cOffset->TextHint = "none";
+    Label12 = MakeLabel(this, TabSheet2, "Label12", idLabel12, 323, 63, "m, added");
+    Label13 = MakeEditLabel(this, TabSheet2, "Label13", idLabel13, {37, 138, 67, 13}, "Record folder");
+    cRecord = MakeEdit<vcl::TComboBox>(this, TabSheet2, "cRecord", idcRecord, {108, 134, 296, 21}, 5, "");
+    cRecord->TextHint = "none: no recording";
 
     TabSheet3 = Make<vcl::TTabSheet>(this, PageControl1, "TabSheet3", idTabSheet3);
     TabSheet3->SetText("Raw Data");

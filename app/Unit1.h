@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/DepthDecoder.h"
+#include "app/DepthOffset.h"
 #include "app/LineWatch.h"
 #include "app/DepthUnits.h"
 #include "app/ShallowAlarm.h"
@@ -65,6 +66,8 @@ public:
     void SaveFormPos(const std::string& section);
     void LoadFormPos(const std::string& section, int defaultLeft, int defaultTop);
 
+    // The raw-data log: one line more, the oldest thousand gone at once.
+    void LogLine(const std::string& line);
     // Logs one received line and, for a DBT or DPT sentence, sends its depth
     // to the host and shows it.
     void ProcessLine(const std::string& line);
@@ -136,6 +139,20 @@ public:
     void AlarmTimerTimer(vcl::TObject* Sender);
     void FormUserInput(vcl::TObject* Sender);
 
+    // The transducer offset, set on the Config page and taken at Start
+    // with the port's texts (Unit1DepthOffset.cpp).
+    vcl::TLabel* Label11;  // "Depth offset"
+    vcl::TEdit* cOffset;
+    vcl::TLabel* Label12;  // its unit
+    depthoffset::DepthOffset Offset;
+    void LoadOffsetSettings();
+    // At shut-down: stores a good text.
+    void CloseOffset();
+
+    // The recording's folder (empty: none).
+    vcl::TLabel* Label13;  // "Record folder"
+    vcl::TComboBox* cRecord;
+
 private:
     std::uint64_t statusShownAt_ = 0;
     std::string causeShown_;  // in the title's stale mark
@@ -161,5 +178,9 @@ std::string GetAppDir();
 // The settings file is AppDir + "\" + IniName.
 std::string IniReadString(const std::string& section, const std::string& key, const std::string& defaultValue);
 void IniWriteString(const std::string& section, const std::string& key, const std::string& value);
+// Whether the settings file holds the key. Optional keys stay absent while
+// their value is the default, so that the settings file of a user who never
+// set them holds only the usual keys.
+bool SettingPresent(const std::string& section, const std::string& key);
 
 }  // namespace unit1

@@ -1,4 +1,5 @@
-// One received line: the raw-data log, the depth decoding and its display.
+// One received line: the raw-data log, the depth decoding, the offset and
+// the depth's display.
 #include <algorithm>
 #include <string_view>
 
@@ -15,25 +16,38 @@ constexpr std::string_view kCaption = kProgramCaption;
 constexpr std::string_view kDepthIs = " - Depth = ";
 }  // namespace
 
-void TForm1::ProcessLine(const std::string& line) {
+void TForm1::LogLine(const std::string& line) {
     Memo1->Append(line);
     if (Memo1->LineCount() > kMaxLogLines) Memo1->Clear();
+}
+
+void TForm1::ProcessLine(const std::string& line) {
     // A line that arrives while an outer call dispatches messages is logged only.
-    if (Processing) return;
+    if (Processing) {
+        LogLine(line);
+        return;
+    }
     const vcl::ScopedFlag processing(Processing);
 
-    const depth::SentenceKind kind = Watch.Decodable() ? depth::ClassifySentence(line) : depth::SentenceKind::None;
+    const std::string_view sentence = depth::SentenceOf(line);
+    const depth::SentenceKind kind = Watch.Decodable() ? depth::ClassifySentence(sentence) : depth::SentenceKind::None;
+    LogLine(line);
     if (kind != depth::SentenceKind::None) {
         Edit1->SetText(line);
-        const double metres = kind == depth::SentenceKind::DBT ? depth::DecodeDbt(line) : depth::DecodeDpt(line);
+        const double sounder =
+            kind == depth::SentenceKind::DBT ? depth::DecodeDbt(sentence) : depth::DecodeDpt(sentence);
+        const std::optional<double> offset = Offset.For(kind, sentence, sounder);
+        const double metres = offset ? sounder + *offset : sounder;
         hostlink::Kel.kelSetDepth(metres);
         Watch.DepthSent();
         // Built on the stack and handed over as a view: no temporary string per line.
         const bool alarmed = ShallowDepth(metres);
-        char caption[kCaption.size() + kDepthIs.size() + depthunits::kMaxDepthText + shallow::kTitleMark.size()];
+        char caption[kCaption.size() + kDepthIs.size() + depthunits::kMaxDepthText + depthoffset::kMaxMarkText +
+                     shallow::kTitleMark.size()];
         char* end = std::copy(kCaption.begin(), kCaption.end(), caption);
         end = std::copy(kDepthIs.begin(), kDepthIs.end(), end);
         end = depthunits::WriteDepth(end, metres, Units);
+        if (offset) end = depthoffset::WriteMark(end, *offset, Units == depthunits::DepthUnit::Metres);
         if (alarmed) end = std::copy(shallow::kTitleMark.begin(), shallow::kTitleMark.end(), end);
         SetCaption(std::string_view(caption, std::size_t(end - caption)));
         DepthShown();

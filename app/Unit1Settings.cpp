@@ -45,6 +45,10 @@ void IniWriteString(const std::string& section, const std::string& key, const st
     }
 }
 
+bool SettingPresent(const std::string& section, const std::string& key) {
+    return IniReadString(section, key, "\n") != "\n";
+}
+
 void TForm1::LoadFormPos(const std::string& section, int defaultLeft, int defaultTop) {
     // Both texts are converted before either is applied, so a bad one moves nothing.
     int left = vcl::StrToInt(IniReadString(section, "Left", vcl::IntToStr(defaultLeft)));
@@ -74,6 +78,7 @@ void TForm1::FormCreate(vcl::TObject*) {
     Staleness.SetThreshold(
         StaleSecondsFromText(IniReadString(kSection, kStaleSecondsKey, vcl::IntToStr(kDefaultStaleSeconds))));
     LoadAlarmSettings();
+    LoadOffsetSettings();
 }
 
 void TForm1::FormDestroy(vcl::TObject*) {
@@ -85,6 +90,7 @@ void TForm1::FormDestroy(vcl::TObject*) {
     IniWriteString(kSection, "Com Port", StoredPortText(cPort->Text()));
     IniWriteString(kSection, kStaleSecondsKey, vcl::IntToStr(Staleness.Threshold()));
     CloseAlarm();
+    CloseOffset();
 }
 
 }  // namespace unit1

@@ -25,10 +25,6 @@ std::string UnitsProblem(const std::string& text) {
            "the host is always sent metres.";
 }
 
-// Absent keys stay absent while their value is the default, so that the
-// settings file of a user who never set them holds only the usual keys.
-bool KeyPresent(const char* key) { return IniReadString(kSection, key, "\n") != "\n"; }
-
 }  // namespace
 
 void TForm1::MakeAlarmTimer() {
@@ -50,12 +46,12 @@ void TForm1::CloseAlarm() {
     const shallow::Threshold threshold = shallow::ThresholdFromText(alarmText);
     if (!threshold.problem.empty())
         vcl::ShowMessage(threshold.problem + " It was not stored.");
-    else if (threshold.metres != 0 || KeyPresent(kAlarmKey))
+    else if (threshold.metres != 0 || SettingPresent(kSection, kAlarmKey))
         IniWriteString(kSection, kAlarmKey, alarmText);
     const auto unit = depthunits::UnitFromText(cUnits->Text());
     if (!unit)
         vcl::ShowMessage(UnitsProblem(cUnits->Text()) + " They were not stored.");
-    else if (*unit != depthunits::DepthUnit::Metres || KeyPresent(kUnitsKey))
+    else if (*unit != depthunits::DepthUnit::Metres || SettingPresent(kSection, kUnitsKey))
         IniWriteString(kSection, kUnitsKey, std::string(depthunits::UnitName(*unit)));
 }
 

@@ -34,11 +34,14 @@ void TForm1::bStartClick(vcl::TObject*) {
     // has no baud rate.
     const bool net = NetPort1->Connected() || (!CommPort1->Connected() && port.net);
     const porttext::Baud baud = net ? porttext::Baud{} : porttext::BaudFromText(cBaud->Text());
-    if (const std::string& problem = port.problem.empty() ? baud.problem : port.problem; !problem.empty()) {
-        vcl::ShowMessage(problem);
+    const depthoffset::Setting offset = depthoffset::OffsetFromText(cOffset->Text());
+    for (const std::string* problem : {&port.problem, &baud.problem, &offset.problem}) {
+        if (problem->empty()) continue;
+        vcl::ShowMessage(*problem);
         return;
     }
     if (!TakeAlarmSettings()) return;
+    Offset.Set(offset.metres, Offset.UseDpt());
     Processing = false;
     const hostlink::KelApi& kel = hostlink::Kel;
     kel.kelAPIsetTimeout(hostlink::kHostTimeout);

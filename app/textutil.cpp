@@ -320,4 +320,22 @@ char* WriteFixed(char* out, int precision, int digits, double value) {
     return std::copy(text.begin(), text.end(), out);
 }
 
+Typed TypedNumber(std::string_view text, double& value) {
+    value = 0;
+    const std::string_view stripped = StripBoth(text);
+    if (stripped.empty()) return Typed::Empty;
+    std::string number(stripped);
+    std::replace(number.begin(), number.end(), ',', '.');
+    const char* first = number.data();
+    const char* last = first + number.size();
+    // from_chars takes no plus sign, which a signed offset may well carry.
+    if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
+    double read = 0;
+    const auto [end, error] = std::from_chars(first, last, read, std::chars_format::fixed);
+    if (error == std::errc::result_out_of_range) return Typed::TooLarge;
+    if (error != std::errc() || end != last || !std::isfinite(read)) return Typed::NotANumber;
+    value = read;
+    return Typed::Number;
+}
+
 }  // namespace textutil

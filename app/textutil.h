@@ -27,6 +27,11 @@ double FieldValue(std::string_view field, double def);
 // and 0, beyond the double range.
 bool ReadNumber(std::string_view s, double& value);
 
+// A number as a user types it on the Config page: blanks around it, a point
+// or a comma as the decimal separator, an optional sign, fixed notation only.
+enum class Typed { Empty, Number, NotANumber, TooLarge };
+Typed TypedNumber(std::string_view text, double& value);
+
 // Fixed-point text with `digits` decimals (0 to 18) from the value rounded
 // to at most 18 significant digits (precision above 18 counts as 18), then
 // half away from zero; a minus sign only when a non-zero digit remains.

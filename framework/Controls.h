@@ -238,6 +238,9 @@ public:
     // Items the open list shows before it scrolls. Set before the window is made.
     int DropDownCount = 8;
 
+    // As an edit's: shown greyed while the text is empty. Set before the window is made.
+    std::string TextHint;
+
     const std::vector<std::string>& Items() const { return items_; }
     // Only offers texts: the text stays as it is, typed or picked.
     void SetItems(std::vector<std::string> items);

@@ -54,12 +54,13 @@ void FitLabel(TLabel& label, HFONT font) {
 
 // The cue banner takes UTF-16 text; ours is in the ANSI code page. Common
 // controls 6 only, which the manifest asks for; older ones ignore it.
-void SetCueBanner(HWND edit, const std::string& text) {
+void SetCueBanner(HWND edit, UINT message, const std::string& text) {
     const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
     if (length <= 0) return;
     std::wstring wide(static_cast<size_t>(length), L'\0');
     MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-    SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
+    // An edit's banner may stay while it has the focus; a combo box's has no such choice.
+    SendMessageW(edit, message, message == EM_SETCUEBANNER, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 class LabelPeer : public WindowPeer {
@@ -249,12 +250,13 @@ std::unique_ptr<WindowPeer> MakePeer(TControl& control, HWND parent, HFONT font)
     }
     if (auto* edit = dynamic_cast<TEdit*>(&control)) {
         HWND window = CreateControlWindow(control, parent, "EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, font);
-        if (window && !edit->TextHint.empty()) SetCueBanner(window, edit->TextHint);
+        if (window && !edit->TextHint.empty()) SetCueBanner(window, EM_SETCUEBANNER, edit->TextHint);
         return std::make_unique<EditPeer>(control, window);
     }
     if (auto* combo = dynamic_cast<TComboBox*>(&control)) {
         HWND window =
             CreateControlWindow(control, parent, "COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL, 0, font);
+        if (window && !combo->TextHint.empty()) SetCueBanner(window, CB_SETCUEBANNER, combo->TextHint);
         return std::make_unique<ComboPeer>(*combo, window, font);
     }
     if (auto* button = dynamic_cast<TButton*>(&control)) {

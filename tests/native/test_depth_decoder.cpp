@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Counts every allocation of the test program, to show that decoding makes
@@ -48,13 +50,15 @@ std::string KindName(SentenceKind kind) {
 }
 
 // The depth the program sends for a line, or nothing for other sentences.
+// As ProcessLine decodes a line: its sentence, after any tag blocks.
 void ExpectDecodes(const Case& c) {
-    const SentenceKind kind = depth::ClassifySentence(c.line);
+    const std::string_view sentence = depth::SentenceOf(c.line);
+    const SentenceKind kind = depth::ClassifySentence(sentence);
     ASSERT_EQ(KindName(c.kind), KindName(kind));
     if (kind == SentenceKind::DBT) {
-        EXPECT_EQ(c.depth, depth::DecodeDbt(c.line));
+        EXPECT_EQ(c.depth, depth::DecodeDbt(sentence));
     } else if (kind == SentenceKind::DPT) {
-        EXPECT_EQ(c.depth, depth::DecodeDpt(c.line));
+        EXPECT_EQ(c.depth, depth::DecodeDpt(sentence));
     }
 }
 
@@ -132,6 +136,44 @@ TEST(DepthDecoder, TypeMustFirstOccurAtCharacterFour) {
 
 // Recorded and published sentences; the expected values follow the rules
 // above (no checksum test, feet / 3.2808, no DPT offset, no fathoms).
+// A gateway's or a recording's NMEA 4 tag blocks stand in front of the
+// sentence; the type is then looked for at the sentence's character 4.
+TEST(DepthDecoder, TagBlocksInFrontAreSkipped) {
+    const Case cases[] = {
+        {"\\c:1766024133123*0A\\$SDDPT,4.5,0.3*55", SentenceKind::DPT, 4.5},
+        {"\\c:1766024133123*0A\\\\s:airmar,c:1438489697*13\\$SDDBT,,f,2.4,M,,F", SentenceKind::DBT, 2.4},
+        {"\\\\$SDDBT,,f,2.4,M,,F", SentenceKind::DBT, 2.4},  // an empty block
+        {"\\c:1766024133123*0A$SDDBT,,f,2.4,M,,F", SentenceKind::None, 0},  // never closed: no block
+        {"\\c:1\\", SentenceKind::None, 0},
+        {"$SDDBT,,f,2.4,M,,F\\c:1\\", SentenceKind::DBT, 2.4},  // only in front
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ExpectDecodes(c);
+    }
+}
+
+// DPT's offset field, read only when asked for: a plain number alone, or nothing.
+TEST(DepthDecoder, DptOffsetFieldIsAPlainNumberOrNothing) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"$SDDPT,4.5,0.3*55", 0.3},
+        {"$IIDPT,020.60,-0.90*60", -0.9},
+        {"$IIDPT,15.1,0.4,100.0*72", 0.4},
+        {"$SDDPT,76.1,0.0,100,", 0.0},
+        {"$SDDPT,5.3,0.4,*79", 0.4},
+        {"$SDDPT,2,+1.5", 1.5},
+        {"$SDDPT, 2 , 1.5 *00", 1.5},
+        {"$SDDPT,004.8,*75", std::nullopt},
+        {"$IIDPT,1.26,,*77", std::nullopt},
+        {"$SDDPT,24.6,-1.-1,*4B", std::nullopt},  // a plotter's malformed field
+        {"$SDDPT,4.5", std::nullopt},
+        {"$SDDPT,4.5,abc", std::nullopt},
+        {"$SDDPT,4.5,1e2", std::nullopt},
+        {"$SDDPT,4.5,-", std::nullopt},
+    };
+    for (const auto& [line, offset] : cases) EXPECT_EQ(depth::DecodeDptOffset(line), offset) << line;
+}
+
 TEST(DepthDecoder, RealWorldSentences) {
     const Case expected[] = {
         {"$SDDBT,7.7,f,2.3,M,1.3,F*05", SentenceKind::DBT, 2.3},
@@ -164,7 +206,7 @@ TEST(DepthDecoder, RealWorldSentences) {
         {"$IIDPT,,,*6C", SentenceKind::DPT, kNone},
         {"$IIDPT,,0.1*6F", SentenceKind::DPT, kNone},
         {"$SDDBT,17.0,f,5.1,M,2.8,F*3E", SentenceKind::DBT, 5.1},
-        {"\\s:airmar dst800,c:1438489697*13\\$SDDBT,17.0,f,5.1,M,2.8,F*3E", SentenceKind::None, 0},
+        {"\\s:airmar dst800,c:1438489697*13\\$SDDBT,17.0,f,5.1,M,2.8,F*3E", SentenceKind::DBT, 5.1},
         {"$IIDBS,035.53,f,010.83,M,005.85,F*24", SentenceKind::None, 0},
         {"$IIDBK,035.53,f,010.83,M,005.85,F*3C", SentenceKind::None, 0},
         {"$IIDBT,9.3,f,2.84,M,1.55,F*14", SentenceKind::DBT, 2.84},

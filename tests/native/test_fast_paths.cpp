@@ -41,7 +41,9 @@ std::string_view RawField(std::string_view line, int n) {
 }
 
 // Empty when the fast paths give what the general ones give for `line`.
-std::string Mismatch(const std::string& line) {
+std::string Mismatch(const std::string& received) {
+    const std::string line(depth::SentenceOf(received));
+    if (line != testsupport::ReferenceSentence(received)) return "sentence after the tag blocks";
     const SentenceKind kind = testsupport::ReferenceKind(line);
     if (depth::ClassifySentence(line) != kind) return "sentence type";
     for (int n = kFirstFieldCompared; n <= kLastFieldCompared; ++n)
@@ -63,7 +65,7 @@ int ExpectAllAgree(const std::vector<std::string>& lines) {
     int decoded = 0;
     int reported = 0;
     for (const std::string& line : lines) {
-        decoded += depth::ClassifySentence(line) != SentenceKind::None;
+        decoded += depth::ClassifySentence(depth::SentenceOf(line)) != SentenceKind::None;
         const std::string what = Mismatch(line);
         if (what.empty()) continue;
         ADD_FAILURE() << what << " differs for line \"" << line << "\"";
@@ -75,7 +77,7 @@ int ExpectAllAgree(const std::vector<std::string>& lines) {
 TEST(FastPaths, AgreeWithTheGeneralPathsOnTheRecordedFile) {
     const auto lines = testsupport::ReadLines(BATHYRA_DATA_DIR "/realworld-depth-sentences.nmea");
     ASSERT_EQ(51u, lines.size());
-    EXPECT_EQ(46, ExpectAllAgree(lines));
+    EXPECT_EQ(47, ExpectAllAgree(lines));
 }
 
 TEST(FastPaths, AgreeWithTheGeneralPathsOnAGeneratedCorpus) {

@@ -9,6 +9,7 @@
 
 #include "app/DepthDecoder.h"
 #include "app/textutil.h"
+#include "tests/native/support/depth_reference.h"
 #include "tests/native/support/road_fixture.h"
 
 using namespace commport;
@@ -122,10 +123,9 @@ TEST_F(LineAssemblyTest, ARecordingStreamedThroughTheWorkersArrivesWhole) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             stream += lines[i] + ends[(i + repeat) % 4];
             expectedLog.push_back(lines[i]);
-            const auto kind = depth::ClassifySentence(lines[i]);
+            const auto kind = testsupport::ReferenceKind(lines[i]);
             if (kind == depth::SentenceKind::None) continue;
-            expectedDepths.push_back(kind == depth::SentenceKind::DBT ? depth::DecodeDbt(lines[i])
-                                                                      : depth::DecodeDpt(lines[i]));
+            expectedDepths.push_back(testsupport::ReferenceDepth(lines[i], kind));
             lastSentence = lines[i];
         }
     }

@@ -41,19 +41,26 @@ TEST_F(LayoutTest, StoredLayout) {
     EXPECT_EQ(f.cUnits->Items(), (std::vector<std::string>{"m", "ft", "fathoms"}));
     for (const std::string& item : f.cUnits->Items()) EXPECT_TRUE(depthunits::UnitFromText(item)) << item;
     EXPECT_EQ(f.cPort->Items(), std::vector<std::string>{}) << "the ports present are listed at creation";
-    for (vcl::TComboBox* field : {f.cPort, f.cBaud, f.cUnits}) EXPECT_EQ(field->DropDownCount, 8) << field->Name();
+    for (vcl::TComboBox* field : {f.cPort, f.cBaud, f.cUnits, f.cRecord}) EXPECT_EQ(field->DropDownCount, 8) << field->Name();
 
     // The baud field comes before the port field although it lies below it.
     std::vector<std::string> config;
     for (auto* c : f.TabSheet2->ControlsInTabOrder())
         if (c->TabStop()) config.push_back(c->Name());
-    // The alarm's and the unit's fields follow, below them.
-    EXPECT_EQ(config, (std::vector<std::string>{"cBaud", "cPort", "cAlarm", "cUnits"}));
+    // The alarm's, the unit's, the offset's and the record folder's fields follow.
+    EXPECT_EQ(config, (std::vector<std::string>{"cBaud", "cPort", "cAlarm", "cUnits", "cOffset", "cRecord"}));
     // Each label comes just before the field it names, for screen readers.
     std::vector<std::string> zOrder;
     for (auto* c : f.TabSheet2->ControlsInZOrder()) zOrder.push_back(c->Name());
     EXPECT_EQ(zOrder, (std::vector<std::string>{"Label5", "cBaud", "Label6", "cPort", "Label7", "cAlarm", "Label8",
-                                                "Label9", "cUnits", "Label10"}));
+                                                "Label9", "cUnits", "Label10", "Label11", "cOffset", "Label12",
+                                                "Label13", "cRecord"}));
+    // The Config page holds every field and label at the window's stored size.
+    for (auto* c : f.TabSheet2->ControlsInZOrder()) {
+        const vcl::TRect r = c->Bounds();
+        EXPECT_LE(r.Left + r.Width, f.TabSheet2->Width()) << c->Name();
+        EXPECT_LE(r.Top + r.Height, f.TabSheet2->Height()) << c->Name();
+    }
     std::vector<std::string> top;
     for (auto* c : f.ControlsInTabOrder()) top.push_back(c->Name());
     EXPECT_EQ(top, (std::vector<std::string>{"PageControl1", "Panel1"}));
@@ -94,6 +101,8 @@ TEST_F(LayoutTest, ScaledToTheScreensDensity) {
                                        {f.cBaud, {108, 59, 70, 21}},
                                        {f.cAlarm, {108, 84, 51, 21}},
                                        {f.cUnits, {108, 109, 51, 21}},
+                                       {f.cOffset, {266, 59, 51, 21}},
+                                       {f.cRecord, {108, 134, 296, 21}},
                                        {f.bStart, {136, 5, 75, 25}},
                                        {f.bStop, {220, 5, 75, 25}},
                                        {f.Label3, {43, 91, 316, 52}}}) {
@@ -107,7 +116,9 @@ TEST_F(LayoutTest, ScaledToTheScreensDensity) {
         for (auto [label, edit] : {std::pair<vcl::TLabel*, vcl::TControl*>{f.Label6, f.cPort},
                                    {f.Label5, f.cBaud},
                                    {f.Label7, f.cAlarm},
-                                   {f.Label9, f.cUnits}}) {
+                                   {f.Label9, f.cUnits},
+                                   {f.Label11, f.cOffset},
+                                   {f.Label13, f.cRecord}}) {
             SCOPED_TRACE(label->Name());
             EXPECT_EQ(edit->Left() - (label->Left() + label->Width()), s(4));
             const int right = label->Left() + label->Width();

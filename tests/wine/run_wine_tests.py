@@ -28,6 +28,7 @@ import test_shallow_alarm  # noqa: E402,F401
 import test_serial  # noqa: E402,F401
 import test_network  # noqa: E402,F401
 import test_ports  # noqa: E402,F401
+import test_soundings  # noqa: E402,F401
 
 
 def main():

@@ -10,6 +10,8 @@
 
 namespace testsupport {
 
+// The sentence of a line: after the NMEA 4 tag blocks in front of it.
+std::string_view ReferenceSentence(std::string_view line);
 depth::SentenceKind ReferenceKind(std::string_view line);
 // The depth of a DBT or DPT line.
 double ReferenceDepth(std::string_view line, depth::SentenceKind kind);

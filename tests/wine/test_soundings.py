@@ -1,0 +1,40 @@
+"""What makes the soundings fit for a chart, under Wine, on a pseudo-terminal
+standing in for the sounder: the transducer offset typed on the Config page
+reaches the host and the title."""
+
+import struct
+
+from harness import check, check_equal, control_ids, wine_test
+from test_shallow_alarm import TITLE, close, launch, send_depth, sent_depths
+
+FORM = "TForm1"
+IDS = control_ids()
+
+
+def start_with(case, ini, **fields):
+    """Bathyra beside the stand-in host with the Config page's fields typed
+    in (by control name), started on COM1."""
+    program = launch(case, ini)
+    for name, text in fields.items():
+        case.probe("set-text", FORM, IDS[name], text)
+    line = case.serial_line(1)
+    case.probe("click", FORM, IDS["bStart"])
+    line.wait_ready()
+    return program, line
+
+
+@wine_test(timeout=180)
+def test_an_offset_reaches_the_host_and_the_title_says_so(case):
+    program, line = start_with(case, "[System]\n", cOffset="0.30")
+    send_depth(case, line, "$SDDPT,4.5,0.3*55", TITLE + "4.80 m (+0.30)")
+    # The no-depth value goes on as it came, without the mark.
+    send_depth(case, line, "$SDDBT,,f,,M,,F", TITLE + "-777.00 m")
+    got = sent_depths(case)
+    check_equal(len(got), 2, "depths at the host")
+    check(struct.pack("<d", got[0]) == struct.pack("<d", 4.5 + 0.3), f"the host got {got[0]!r}, not 4.8")
+    check_equal(got[1], -777.0, "the no-depth value at the host")
+    case.screenshot("offset", case.rect(FORM))
+    case.probe("select-tab", FORM, IDS["PageControl1"], 1)
+    case.screenshot("config-page", case.rect(FORM))
+    close(case, program)
+    check(("Depth Offset", "0.30") in case.read_ini()[0][1], "the offset is kept")
