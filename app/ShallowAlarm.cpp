@@ -1,8 +1,5 @@
 #include "app/ShallowAlarm.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "app/DepthDecoder.h"
 #include "app/textutil.h"
 
@@ -16,18 +13,9 @@ std::string Problem(std::string_view text, const char* what) {
 }  // namespace
 
 Threshold ThresholdFromText(std::string_view text) {
-    const std::string_view stripped = textutil::StripBoth(text);
-    if (stripped.empty()) return {};
-    std::string number(stripped);
-    for (char& c : number)
-        if (c == ',') c = '.';
+    if (textutil::IsBlank(text)) return {};
     double metres = 0;
-    const char* first = number.data();
-    const char* last = first + number.size();
-    const auto [end, error] = std::from_chars(first, last, metres, std::chars_format::fixed);
-    if (error == std::errc::result_out_of_range) return {0, Problem(text, "is too deep for a shallow alarm")};
-    if (error != std::errc() || end != last || !std::isfinite(metres))
-        return {0, Problem(text, "is not a depth in metres")};
+    if (!textutil::ReadDecimal(text, metres)) return {0, Problem(text, "is not a depth in metres")};
     if (metres < 0) return {0, Problem(text, "is below 0 m")};
     if (metres > kMaxThresholdMetres) return {0, Problem(text, "is too deep for a shallow alarm (at most 1000 m)")};
     return {metres, {}};

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <system_error>
 
 namespace textutil {
@@ -161,6 +162,23 @@ bool ReadNumber(std::string_view s, double& value) {
     }
     if (negative) value = -value;
     return true;
+}
+
+bool ReadDecimal(std::string_view text, double& value) {
+    std::string number(StripBoth(text));
+    std::replace(number.begin(), number.end(), ',', '.');
+    const char* const first = number.data();
+    const char* const last = first + number.size();
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (end != last) return false;
+    if (error == std::errc::result_out_of_range) {
+        // Too large when a digit before the point is not a zero; else too small.
+        const bool large = number.find_first_of("123456789") < number.find('.');
+        value = large ? std::numeric_limits<double>::infinity() : 0.0;
+        if (number.front() == '-') value = -value;
+        return true;
+    }
+    return error == std::errc() && std::isfinite(value);  // from_chars takes "inf" and "nan" in any format
 }
 
 namespace {
