@@ -14,14 +14,16 @@ struct Edges {
     double upper;
 };
 
-// Beyond these a reading is a spike against `median` (see Limits).
-Edges EdgesAround(double median, const Limits& limits) {
-    return {std::min(median - limits.metres, median / (1 + 2 * limits.share)),
+// Beyond these a reading is a spike against `median` (see Limits);
+// `shallower` is 1 / (1 + 2 x share).
+[[gnu::always_inline]] inline Edges EdgesAround(double median, const Limits& limits, double shallower) {
+    return {std::min(median - limits.metres, median * shallower),
             median + std::max(limits.metres, limits.share * median)};
 }
 
 // The middle of `n` depths (the upper one of an even count), by an insertion
-// sort of a copy: only readings dropped in a row come here.
+// sort of a copy: for the first readings of a history and for readings
+// dropped in a row.
 double MedianOf(const double* depths, int n) {
     std::array<double, kMaxReadings> sorted{};
     for (int k = 0; k < n; ++k) {
@@ -32,9 +34,20 @@ double MedianOf(const double* depths, int n) {
     return sorted[n / 2];
 }
 
+// The middle of five by minimums and maximums alone: the lower of the first
+// two pairs' minimums lies below three others and the higher of their
+// maximums above three, so neither is the middle, which is then the middle
+// of the two left and the fifth.
+[[gnu::always_inline]] inline double MedianOfFive(const std::array<double, kWindow>& d) {
+    static_assert(kWindow == 5);
+    const double low = std::max(std::min(d[0], d[1]), std::min(d[2], d[3]));
+    const double high = std::min(std::max(d[0], d[1]), std::max(d[2], d[3]));
+    return std::max(std::min(low, high), std::min(std::max(low, high), d[4]));
+}
+
 // Whether `n` readings tell of one bottom: none of them a spike against their own median.
-bool Agree(const double* depths, int n, const Limits& limits) {
-    const Edges edges = EdgesAround(MedianOf(depths, n), limits);
+bool Agree(const double* depths, int n, const Limits& limits, double shallower) {
+    const Edges edges = EdgesAround(MedianOf(depths, n), limits, shallower);
     for (int k = 0; k < n; ++k)
         if (depths[k] < edges.lower || depths[k] > edges.upper) return false;
     return true;
@@ -96,6 +109,7 @@ void SpikeFilter::SetLimits(const Limits& limits) {
     limits_ = limits;
     limits_.readings = std::clamp(limits.readings, 2, kMaxReadings);
     shallowerReadings_ = ShallowerReadings(limits_.readings);
+    shallowerFactor_ = 1 / (1 + 2 * limits_.share);
     Reset();
 }
 
@@ -119,8 +133,8 @@ Verdict SpikeFilter::Beyond(double metres) {
         --runCount_;
     }
     run_[runCount_++] = metres;
-    const int needed = metres < sorted_[count_ / 2] ? shallowerReadings_ : limits_.readings;
-    if (runCount_ < needed || !Agree(run_.data() + runCount_ - needed, needed, limits_)) {
+    const int needed = metres < lower_ ? shallowerReadings_ : limits_.readings;
+    if (runCount_ < needed || !Agree(run_.data() + runCount_ - needed, needed, limits_, shallowerFactor_)) {
         ++counts_.spikes;
         return Verdict::Spike;
     }
@@ -138,24 +152,11 @@ Verdict SpikeFilter::Beyond(double metres) {
 void SpikeFilter::Keep(double metres) {
     runCount_ = 0;
     Remember(metres);
-    SetEdges();
-}
-
-void SpikeFilter::Remember(double metres) {
-    // The new depth takes the place of the oldest in the sorted copy (or a
-    // new one at its end) and slides from there to its own.
-    int i = count_;
-    if (count_ < kWindow) {
-        ++count_;
-    } else {
-        i = 0;
-        while (i + 1 < kWindow && sorted_[i] != ring_[next_]) ++i;
-    }
-    for (; i > 0 && sorted_[i - 1] > metres; --i) sorted_[i] = sorted_[i - 1];
-    for (; i + 1 < count_ && sorted_[i + 1] < metres; ++i) sorted_[i] = sorted_[i + 1];
-    sorted_[i] = metres;
-    ring_[next_] = metres;
-    next_ = next_ + 1 == kWindow ? 0 : next_ + 1;
+    // A full window, the usual case, is judged whatever judgedFrom_ says.
+    if (count_ < kWindow) return SetEdges();
+    const Edges edges = EdgesAround(MedianOfFive(ring_), limits_, shallowerFactor_);
+    lower_ = edges.lower;
+    upper_ = edges.upper;
 }
 
 void SpikeFilter::SetEdges() {
@@ -164,7 +165,10 @@ void SpikeFilter::SetEdges() {
         upper_ = kNone;
         return;
     }
-    const Edges edges = EdgesAround(sorted_[count_ / 2], limits_);
+    // Until the window is full (the first readings, a new bottom) the ring
+    // holds its depths from the start.
+    const double median = count_ == kWindow ? MedianOfFive(ring_) : MedianOf(ring_.data(), count_);
+    const Edges edges = EdgesAround(median, limits_, shallowerFactor_);
     lower_ = edges.lower;
     upper_ = edges.upper;
 }

@@ -120,7 +120,7 @@ public:
 
     // One depth as the sounder sent it. The no-depth value is no reading: it
     // is kept and touches nothing. The usual depth, in range and between the
-    // edges, costs four comparisons and a place in the history.
+    // edges, costs four comparisons, a place in the history and its median.
     Verdict Take(double metres) {
         if (!(metres >= 0 && metres <= kDeepestMetres)) return OffRange(metres);  // a NaN fails
         if (metres < lower_ || metres > upper_) return Beyond(metres);
@@ -141,18 +141,22 @@ private:
     Verdict OffRange(double metres);
     Verdict Beyond(double metres);
     void Keep(double metres);
-    void Remember(double metres);
+    void Remember(double metres) {
+        ring_[next_] = metres;
+        next_ = next_ + 1 == kWindow ? 0 : next_ + 1;
+        count_ += count_ < kWindow;
+    }
     void SetEdges();
 
     static constexpr double kNone = std::numeric_limits<double>::infinity();
 
     Limits limits_;
     int shallowerReadings_ = 2;
-    // The latest depths kept: in arrival order (a ring) and sorted.
+    double shallowerFactor_ = 0.5;  // 1 / (1 + 2 x share)
+    // The latest depths kept, in arrival order; the oldest at next_ once full.
     std::array<double, kWindow> ring_{};
-    std::array<double, kWindow> sorted_{};
     int count_ = 0;
-    int next_ = 0;  // the ring's oldest once it is full
+    int next_ = 0;
     int judgedFrom_ = kFirstJudged;  // depths the history needs before it judges
     // The readings dropped as spikes since the last one kept, latest last.
     std::array<double, kMaxReadings> run_{};
