@@ -29,8 +29,8 @@
 namespace spikefilter {
 
 // The deepest water there is, the Challenger Deep, is about 10,935 m. A
-// depth beyond this, or below 0, is a code and not a bottom: sounders and
-// gateways send such as 99999.9 or thousands of kilometres for "no bottom".
+// depth beyond this, or below 0, is a code and not a bottom, such as the
+// 99999.9 m or thousands of kilometres that stand for "no bottom".
 inline constexpr double kDeepestMetres = 11000.0;
 // The median of five outvotes two wild readings in a row and lags a sloping
 // bottom by two readings: on the simulated passage's steepest slope (about
@@ -45,14 +45,16 @@ inline constexpr int kMaxReadings = 9;
 
 // Numbers from the recorded logs (tests/data/realworld-depth-sentences.nmea)
 // and the sounder simulator, whose noise (1 cm plus 0.3 % of the depth,
-// clipped at three sigma) moves a reading by 2 % at most, and whose passage
-// over 200 seeds never comes within half of these limits.
+// clipped at three sigma) sets two readings of one bottom 6 cm plus 1.8 %
+// apart at most, and whose passage over 200 seeds never comes within half
+// of these limits.
 struct Limits {
     // A reading deeper than the median is a spike when it is more than this
     // share of the median deeper, and more than `metres` deeper as well.
     // 50 %: a doubled echo, the commonest deep spike, reads 100 % deeper; the
     // largest step between real readings in the logs is 26 % (B&G Zeus2:
-    // 5.3 then 6.7 m), and the passage's steepest legs come to 21 %.
+    // 5.3 then 6.7 m), and on the passage's steepest legs a reading lies at
+    // most 21 % beyond the median.
     double share = 0.5;
     // 2 m: in shallow water a share is a few decimetres, no more than the
     // sounder's tenth-metre steps and the boat's heave. Real readings in the
@@ -62,7 +64,7 @@ struct Limits {
     // Deeper readings in a row that agree and make a new bottom. 3: the
     // majority of the window, after which its median would have moved there
     // anyway; a real drop-off (a quay wall, a channel's edge) costs two
-    // readings, two seconds at a sounder's usual one a second.
+    // readings, two seconds at one reading a second.
     int readings = 3;
 };
 // A reading shallower than the median is a spike only when the median is

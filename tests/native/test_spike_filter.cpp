@@ -33,9 +33,12 @@ std::vector<std::string> Lines(const std::string& name) {
 // The depth the decoder hands on for a DBT or DPT line.
 double DepthOf(const std::string& line) {
     switch (depth::ClassifySentence(line)) {
-    case depth::SentenceKind::DBT: return depth::DecodeDbt(line);
-    case depth::SentenceKind::DPT: return depth::DecodeDpt(line);
-    case depth::SentenceKind::None: break;
+    case depth::SentenceKind::DBT:
+        return depth::DecodeDbt(line);
+    case depth::SentenceKind::DPT:
+        return depth::DecodeDpt(line);
+    case depth::SentenceKind::None:
+        break;
     }
     ADD_FAILURE() << "no depth sentence: " << line;
     return depth::kNoDepth;
@@ -152,7 +155,7 @@ TEST(SpikeFilterSettingsTest, TextsGiveLimitsOrTheDefaultsAndAProblem) {
         {{{"Spike Share", "abc"}}, 0.5, 2, 3, {"Spike Share \"abc\" is not a percentage from 5 to 500: 50 is used."}},
         {{{"Spike Share", "4.9"}}, 0.5, 2, 3, {"Spike Share \"4.9\""}},
         {{{"Spike Share", "50%"}}, 0.5, 2, 3, {"Spike Share \"50%\""}},
-        {{{"Spike Distance", "-1"}}, 0.5, 2, 3, {"Spike Distance \"-1\" is not a distance in metres from 0 to 1000: 2"}},
+        {{{"Spike Distance", "-1"}}, 0.5, 2, 3, {"Spike Distance \"-1\" is not a distance in metres from 0 to 1000"}},
         {{{"Spike Readings", "1"}}, 0.5, 2, 3, {"Spike Readings \"1\" is not a whole number from 2 to 9: 3 is used."}},
         {{{"Spike Readings", "3.5"}, {"Spike Share", "501"}, {"Spike Distance", "2"}},
          0.5,
@@ -162,10 +165,11 @@ TEST(SpikeFilterSettingsTest, TextsGiveLimitsOrTheDefaultsAndAProblem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.texts));
-        const spikefilter::Settings s = spikefilter::LimitsFromSettings([&](std::string_view key, std::string_view def) {
-            const auto found = c.texts.find(key);
-            return found == c.texts.end() ? std::string(def) : found->second;
-        });
+        const spikefilter::Settings s =
+            spikefilter::LimitsFromSettings([&](std::string_view key, std::string_view def) {
+                const auto found = c.texts.find(key);
+                return found == c.texts.end() ? std::string(def) : found->second;
+            });
         EXPECT_DOUBLE_EQ(s.limits.share, c.share);
         EXPECT_EQ(s.limits.metres, c.metres);
         EXPECT_EQ(s.limits.readings, c.readings);

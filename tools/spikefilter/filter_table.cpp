@@ -48,10 +48,11 @@ int main(int argc, char** argv) {
             return Usage();
     }
     if (!path) return Usage();
-    const spikefilter::Settings settings = spikefilter::LimitsFromSettings([&](std::string_view key, std::string_view def) {
-        const auto found = texts.find(key);
-        return found == texts.end() ? std::string(def) : found->second;
-    });
+    const spikefilter::Settings settings =
+        spikefilter::LimitsFromSettings([&](std::string_view key, std::string_view def) {
+            const auto found = texts.find(key);
+            return found == texts.end() ? std::string(def) : found->second;
+        });
     if (!settings.problem.empty()) {
         std::fprintf(stderr, "filter_table: %s\n", settings.problem.c_str());
         return 2;
