@@ -90,7 +90,7 @@ std::optional<double> DecodeDptOffset(std::string_view line) {
     // The checksum ends the last field of a two-field sentence.
     field = field.substr(0, field.find('*'));
     double offset = 0;
-    if (textutil::TypedNumber(field, offset) != textutil::Typed::Number) return std::nullopt;
+    if (textutil::StripBoth(field).empty() || !textutil::ReadDecimal(field, offset)) return std::nullopt;
     return offset;
 }
 

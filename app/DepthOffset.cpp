@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/textutil.h"
+
 namespace depthoffset {
 
 namespace {
@@ -13,16 +15,9 @@ std::string Problem(std::string_view text, const char* what) {
 }  // namespace
 
 Setting OffsetFromText(std::string_view text) {
+    if (textutil::StripBoth(text).empty()) return {};
     double metres = 0;
-    switch (textutil::TypedNumber(text, metres)) {
-    case textutil::Typed::Empty:
-        return {};
-    case textutil::Typed::NotANumber:
-        return {0, Problem(text, "is not a distance in metres")};
-    case textutil::Typed::TooLarge:
-    case textutil::Typed::Number:
-        break;
-    }
+    if (!textutil::ReadDecimal(text, metres)) return {0, Problem(text, "is not a distance in metres")};
     if (!(metres >= -kMaxOffsetMetres && metres <= kMaxOffsetMetres))
         return {0, Problem(text, "is more than any transducer's depth (at most 30 m either way)")};
     return {metres + 0.0, {}};  // -0 is no offset, and is written as one

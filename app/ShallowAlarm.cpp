@@ -13,17 +13,9 @@ std::string Problem(std::string_view text, const char* what) {
 }  // namespace
 
 Threshold ThresholdFromText(std::string_view text) {
+    if (textutil::IsBlank(text)) return {};
     double metres = 0;
-    switch (textutil::TypedNumber(text, metres)) {
-    case textutil::Typed::Empty:
-        return {};
-    case textutil::Typed::TooLarge:
-        return {0, Problem(text, "is too deep for a shallow alarm")};
-    case textutil::Typed::NotANumber:
-        return {0, Problem(text, "is not a depth in metres")};
-    case textutil::Typed::Number:
-        break;
-    }
+    if (!textutil::ReadDecimal(text, metres)) return {0, Problem(text, "is not a depth in metres")};
     if (metres < 0) return {0, Problem(text, "is below 0 m")};
     if (metres > kMaxThresholdMetres) return {0, Problem(text, "is too deep for a shallow alarm (at most 1000 m)")};
     return {metres, {}};

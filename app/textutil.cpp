@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <system_error>
 
 namespace textutil {
@@ -163,6 +164,25 @@ bool ReadNumber(std::string_view s, double& value) {
     return true;
 }
 
+bool ReadDecimal(std::string_view text, double& value) {
+    std::string number(StripBoth(text));
+    std::replace(number.begin(), number.end(), ',', '.');
+    // from_chars takes no plus sign, which a signed offset may well carry.
+    if (number.size() > 1 && number[0] == '+' && number[1] != '-') number.erase(0, 1);
+    const char* const first = number.data();
+    const char* const last = first + number.size();
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (end != last) return false;
+    if (error == std::errc::result_out_of_range) {
+        // Too large when a digit before the point is not a zero; else too small.
+        const bool large = number.find_first_of("123456789") < number.find('.');
+        value = large ? std::numeric_limits<double>::infinity() : 0.0;
+        if (number.front() == '-') value = -value;
+        return true;
+    }
+    return error == std::errc() && std::isfinite(value);  // from_chars takes "inf" and "nan" in any format
+}
+
 namespace {
 
 // The number of a non-empty field. Every byte but the number bytes turns into
@@ -318,24 +338,6 @@ char* WriteFixed(char* out, int precision, int digits, double value) {
     }
     const std::string text = FormatFixed(precision, digits, value);
     return std::copy(text.begin(), text.end(), out);
-}
-
-Typed TypedNumber(std::string_view text, double& value) {
-    value = 0;
-    const std::string_view stripped = StripBoth(text);
-    if (stripped.empty()) return Typed::Empty;
-    std::string number(stripped);
-    std::replace(number.begin(), number.end(), ',', '.');
-    const char* first = number.data();
-    const char* last = first + number.size();
-    // from_chars takes no plus sign, which a signed offset may well carry.
-    if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
-    double read = 0;
-    const auto [end, error] = std::from_chars(first, last, read, std::chars_format::fixed);
-    if (error == std::errc::result_out_of_range) return Typed::TooLarge;
-    if (error != std::errc() || end != last || !std::isfinite(read)) return Typed::NotANumber;
-    value = read;
-    return Typed::Number;
 }
 
 }  // namespace textutil

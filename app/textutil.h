@@ -27,10 +27,12 @@ double FieldValue(std::string_view field, double def);
 // and 0, beyond the double range.
 bool ReadNumber(std::string_view s, double& value);
 
-// A number as a user types it on the Config page: blanks around it, a point
-// or a comma as the decimal separator, an optional sign, fixed notation only.
-enum class Typed { Empty, Number, NotANumber, TooLarge };
-Typed TypedNumber(std::string_view text, double& value);
+// A number as a user types it in a field or the settings file: the whole
+// text but for blanks around it, an optional sign, digits with a point or a
+// comma as decimal separator; no exponent, "inf" or "nan" (a locale's comma
+// must not turn "2,5" into 2 or 25). False when the text is no such number;
+// one beyond the double range reads as an infinity of its sign.
+bool ReadDecimal(std::string_view text, double& value);
 
 // Fixed-point text with `digits` decimals (0 to 18) from the value rounded
 // to at most 18 significant digits (precision above 18 counts as 18), then

@@ -2,9 +2,10 @@
 // through the decoder and prints lines per second and the sum of the depths
 // that would be sent, so that two runs can be compared.
 //
-//   bench_decode [--mode=decode|processline] [file] [repeat]
+//   bench_decode [--mode=decode|filter|processline|assembly] [file] [repeat]
 //
-// decode: line to depth alone. processline: the whole of the main form's
+// decode: line to depth alone. filter: line to depth and the spike filter's
+// verdict (try tests/data/sounder-passage.nmea). processline: the whole of the main form's
 // ProcessLine (log, edit line, title, message dispatch) without windows, with
 // a host link that only adds up the depths. assembly: each line's bytes and
 // its CR LF through line assembly as the port hands them over (counted and
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "app/DepthDecoder.h"
+#include "app/SpikeFilter.h"
 #include "app/Unit1.h"
 #include "app/textutil.h"
 #include "framework/Forms.h"
@@ -38,26 +40,37 @@ struct RunResult {
 
 using Lines = std::vector<std::string_view>;
 
-RunResult RunDecode(const Lines& lines, long repeat) {
+// Decodes every line; `send` says whether a depth is sent, and only those are summed.
+template <class Send>
+RunResult RunDepths(const Lines& lines, long repeat, Send send) {
     RunResult r;
     for (long i = 0; i < repeat; ++i) {
         for (std::string_view line : lines) {
             ++r.lines;
+            double metres = 0;
             switch (depth::ClassifySentence(line)) {
-            case depth::SentenceKind::DBT:
-                r.depthSum += depth::DecodeDbt(line);
-                ++r.sent;
-                break;
-            case depth::SentenceKind::DPT:
-                r.depthSum += depth::DecodeDpt(line);
-                ++r.sent;
-                break;
-            case depth::SentenceKind::None:
-                break;
+            case depth::SentenceKind::DBT: metres = depth::DecodeDbt(line); break;
+            case depth::SentenceKind::DPT: metres = depth::DecodeDpt(line); break;
+            case depth::SentenceKind::None: continue;
             }
+            ++r.sent;
+            if (send(metres)) r.depthSum += metres;
         }
     }
     return r;
+}
+
+RunResult RunDecode(const Lines& lines, long repeat) {
+    return RunDepths(lines, repeat, [](double) { return true; });
+}
+
+// The spike filter after the decoder, as one run without a break; on a
+// passage's real bottom it shows the usual depth's cost. Each repeat joins
+// the file's end to its start, so a passage that ends in other water than
+// it began drops a reading or two a repeat.
+RunResult RunFilter(const Lines& lines, long repeat) {
+    spikefilter::SpikeFilter filter;
+    return RunDepths(lines, repeat, [&filter](double metres) { return spikefilter::Sent(filter.Take(metres)); });
 }
 
 double sentSum = 0;
@@ -116,6 +129,7 @@ struct Mode {
 
 constexpr Mode kModes[] = {
     {"decode", RunDecode},
+    {"filter", RunFilter},
     {"processline", RunProcessLine},
     {"assembly", RunAssembly},
 };

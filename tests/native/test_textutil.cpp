@@ -128,6 +128,31 @@ TEST(TextUtilFieldValue, AgreesWithParseFloatOfTheBlankedField) {
     }
 }
 
+// A typed number is all number or none: a slip must not read as a part of it.
+TEST(TextUtilReadDecimal, TakesTheWholeTextWithPointOrCommaOrNothing) {
+    const std::string kHuge = "1" + std::string(400, '0');
+    const std::string kTiny = "0." + std::string(400, '0') + "1";
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::string text;
+        bool read;
+        double value;
+    } cases[] = {
+        {"2.5", true, 2.5}, {" 2,5  ", true, 2.5},     {"-0,25", true, -0.25}, {"12", true, 12},  {".5", true, 0.5},
+        {kHuge, true, inf}, {"-" + kHuge, true, -inf}, {kTiny, true, 0},       {"", false, 0},    {"  ", false, 0},
+        {"2.5m", false, 0}, {"2 5", false, 0},         {"1e1", false, 0},      {"+1", true, 1},   {"inf", false, 0},
+        {"nan", false, 0},  {"1,2,3", false, 0},       {".", false, 0},        {"\t2", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("text \"" + c.text + '"');
+        double value = -1;
+        EXPECT_EQ(ReadDecimal(c.text, value), c.read);
+        if (c.read) {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+}
+
 struct ParseCase {
     const char* text;
     double expected;

@@ -23,10 +23,20 @@ TEST(DepthOffsetText, SignedMetresOrAMessage) {
         double metres;
         const char* problem;  // a part of the message, or null
     } cases[] = {
-        {"", 0, nullptr},       {"  ", 0, nullptr},     {"0.3", 0.3, nullptr},   {" +0,3 ", 0.3, nullptr},
-        {"-0.5", -0.5, nullptr}, {"-0", 0, nullptr},     {"30", 30, nullptr},     {"-30", -30, nullptr},
-        {"30.01", 0, "at most 30 m"}, {"-31", 0, "at most 30 m"}, {"1e308", 0, "not a distance"},
-        {"0.3m", 0, "not a distance"}, {"+-1", 0, "not a distance"}, {"abc", 0, "not a distance"},
+        {"", 0, nullptr},
+        {"  ", 0, nullptr},
+        {"0.3", 0.3, nullptr},
+        {" +0,3 ", 0.3, nullptr},
+        {"-0.5", -0.5, nullptr},
+        {"-0", 0, nullptr},
+        {"30", 30, nullptr},
+        {"-30", -30, nullptr},
+        {"30.01", 0, "at most 30 m"},
+        {"-31", 0, "at most 30 m"},
+        {"1e308", 0, "not a distance"},
+        {"0.3m", 0, "not a distance"},
+        {"+-1", 0, "not a distance"},
+        {"abc", 0, "not a distance"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -50,9 +60,9 @@ TEST_F(DepthOffsetFormTest, HostAndTitleGetTheCorrectedDepth) {
         bool useDpt;
         const char* units;
         const char* line;
-        double sounder;      // the depth the sentence carries
-        double applied;      // the offset added to it
-        const char* title;   // after "Depth = "
+        double sounder;     // the depth the sentence carries
+        double applied;     // the offset added to it
+        const char* title;  // after "Depth = "
     } cases[] = {
         {"0.3", false, "m", "$SDDPT,4.5,0.3*55", 4.5, 0.3, "4.80 m (+0.30)"},
         {"0,3", false, "m", "$SDDBT,14.8,f,4.5,M,2.5,F", 4.5, 0.3, "4.80 m (+0.30)"},
