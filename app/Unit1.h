@@ -12,6 +12,7 @@
 #include "app/LineWatch.h"
 #include "app/DepthUnits.h"
 #include "app/ShallowAlarm.h"
+#include "app/SpikeFilter.h"
 #include "app/Unit1StaleDepth.h"
 #include "app/Version.h"
 #include "components/CommPort/CommPort.h"
@@ -71,6 +72,8 @@ public:
     // Logs one received line and, for a DBT or DPT sentence, sends its depth
     // to the host and shows it.
     void ProcessLine(const std::string& line);
+    // A depth the filter let through: corrected by the offset, sent, shown.
+    void SendDepth(const std::string& line, depth::SentenceKind kind, std::string_view sentence, double sounder);
 
     // A break in the serial input (the adapter's absence, a reconnect): the
     // line being assembled ends unprocessed.
@@ -149,11 +152,21 @@ public:
     // At shut-down: stores a good text.
     void CloseOffset();
 
+    // The spike filter, switched on and set in the settings file only
+    // (Unit1SpikeFilter.cpp). It judges the sounder's own depth, before the
+    // offset; a break in the input, Start and Stop make it forget.
+    spikefilter::SpikeFilter Filter;
+    bool FilterOn = false;
+    void LoadFilterSettings();
+    // The status line's part: what the filter dropped, a bad limit.
+    void AppendFilterStatus(std::string& text) const;
+
     // The recording's folder (empty: none).
     vcl::TLabel* Label13;  // "Record folder"
     vcl::TComboBox* cRecord;
 
 private:
+    std::string filterProblem_;  // a bad limit in the settings file, for the status line
     std::uint64_t statusShownAt_ = 0;
     std::string causeShown_;  // in the title's stale mark
 };

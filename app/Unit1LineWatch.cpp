@@ -57,6 +57,8 @@ void TForm1::LineWatchStart(bool autoRate) {
 void TForm1::InputBreak() {
     Watch.Break(RxLine.size());
     RxLine.clear();
+    // The water after a break is no evidence against the water before it.
+    Filter.Reset();
 }
 
 void TForm1::HuntTimerTimer(vcl::TObject*) {
@@ -84,6 +86,7 @@ void TForm1::ShowLineStatus(std::uint64_t now) {
     } else {
         text = Watch.StatusText(Watch.RateLabel(commport::BaudRateValue(CommPort1->BaudRate())), cause);
     }
+    AppendFilterStatus(text);
     if (text != LineStatus->Text()) LineStatus->SetText(std::move(text));
 }
 

@@ -14,11 +14,32 @@ namespace unit1 {
 namespace {
 constexpr std::string_view kCaption = kProgramCaption;
 constexpr std::string_view kDepthIs = " - Depth = ";
+// After a dropped depth's line in the raw-data log, with the reason.
+constexpr std::string_view kFilteredMark = "   [filtered: ";
 }  // namespace
 
 void TForm1::LogLine(const std::string& line) {
     Memo1->Append(line);
     if (Memo1->LineCount() > kMaxLogLines) Memo1->Clear();
+}
+
+void TForm1::SendDepth(const std::string& line, depth::SentenceKind kind, std::string_view sentence, double sounder) {
+    Edit1->SetText(line);
+    const std::optional<double> offset = Offset.For(kind, sentence, sounder);
+    const double metres = offset ? sounder + *offset : sounder;
+    hostlink::Kel.kelSetDepth(metres);
+    Watch.DepthSent();
+    // Built on the stack and handed over as a view: no temporary string per line.
+    const bool alarmed = ShallowDepth(metres);
+    char caption[kCaption.size() + kDepthIs.size() + depthunits::kMaxDepthText + depthoffset::kMaxMarkText +
+                 shallow::kTitleMark.size()];
+    char* end = std::copy(kCaption.begin(), kCaption.end(), caption);
+    end = std::copy(kDepthIs.begin(), kDepthIs.end(), end);
+    end = depthunits::WriteDepth(end, metres, Units);
+    if (offset) end = depthoffset::WriteMark(end, *offset, Units == depthunits::DepthUnit::Metres);
+    if (alarmed) end = std::copy(shallow::kTitleMark.begin(), shallow::kTitleMark.end(), end);
+    SetCaption(std::string_view(caption, std::size_t(end - caption)));
+    DepthShown();
 }
 
 void TForm1::ProcessLine(const std::string& line) {
@@ -31,26 +52,20 @@ void TForm1::ProcessLine(const std::string& line) {
 
     const std::string_view sentence = depth::SentenceOf(line);
     const depth::SentenceKind kind = Watch.Decodable() ? depth::ClassifySentence(sentence) : depth::SentenceKind::None;
-    LogLine(line);
-    if (kind != depth::SentenceKind::None) {
-        Edit1->SetText(line);
+    if (kind == depth::SentenceKind::None) {
+        LogLine(line);
+    } else {
         const double sounder =
             kind == depth::SentenceKind::DBT ? depth::DecodeDbt(sentence) : depth::DecodeDpt(sentence);
-        const std::optional<double> offset = Offset.For(kind, sentence, sounder);
-        const double metres = offset ? sounder + *offset : sounder;
-        hostlink::Kel.kelSetDepth(metres);
-        Watch.DepthSent();
-        // Built on the stack and handed over as a view: no temporary string per line.
-        const bool alarmed = ShallowDepth(metres);
-        char caption[kCaption.size() + kDepthIs.size() + depthunits::kMaxDepthText + depthoffset::kMaxMarkText +
-                     shallow::kTitleMark.size()];
-        char* end = std::copy(kCaption.begin(), kCaption.end(), caption);
-        end = std::copy(kDepthIs.begin(), kDepthIs.end(), end);
-        end = depthunits::WriteDepth(end, metres, Units);
-        if (offset) end = depthoffset::WriteMark(end, *offset, Units == depthunits::DepthUnit::Metres);
-        if (alarmed) end = std::copy(shallow::kTitleMark.begin(), shallow::kTitleMark.end(), end);
-        SetCaption(std::string_view(caption, std::size_t(end - caption)));
-        DepthShown();
+        const spikefilter::Verdict verdict = FilterOn ? Filter.Take(sounder) : spikefilter::Verdict::Kept;
+        if (spikefilter::Sent(verdict)) {
+            LogLine(line);
+            SendDepth(line, kind, sentence, sounder);
+        } else {
+            // Shown as the last depth sentence too: it came, it was not sent.
+            LogLine(std::string(line).append(kFilteredMark).append(spikefilter::VerdictText(verdict)).append("]"));
+            Edit1->SetText(line);
+        }
     }
     vcl::Application->ProcessMessages();
 }

@@ -79,6 +79,7 @@ void TForm1::FormCreate(vcl::TObject*) {
         StaleSecondsFromText(IniReadString(kSection, kStaleSecondsKey, vcl::IntToStr(kDefaultStaleSeconds))));
     LoadAlarmSettings();
     LoadOffsetSettings();
+    LoadFilterSettings();
 }
 
 void TForm1::FormDestroy(vcl::TObject*) {

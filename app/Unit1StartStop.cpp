@@ -53,6 +53,9 @@ void TForm1::bStartClick(vcl::TObject*) {
     Label2->SetText("Kelmap Version " + VersionText(kel.kelGetKelVersion));
     kel.kelDepthOn();
     RxLine.clear();
+    // A new run's bottom is judged on its own readings.
+    Filter.Reset();
+    Filter.ClearCounts();
     if (net) {
         if (!NetPort1->Connected()) NetPort1->SetSource(*port.net);
         LineWatchStart(false);
@@ -78,6 +81,7 @@ void TForm1::bStopClick(vcl::TObject*) {
     CommPort1->Close();
     NetPort1->Close();
     EndShallowAlarm();
+    Filter.Reset();
 }
 
 }  // namespace unit1
