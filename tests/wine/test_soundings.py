@@ -38,3 +38,24 @@ def test_an_offset_reaches_the_host_and_the_title_says_so(case):
     case.screenshot("config-page", case.rect(FORM))
     close(case, program)
     check(("Depth Offset", "0.30") in case.read_ini()[0][1], "the offset is kept")
+
+
+@wine_test(timeout=180)
+def test_the_filter_keeps_a_spike_from_the_host_and_lets_a_shoal_through(case):
+    program, line = start_with(case, "[System]\nSpike Filter=1\n")
+    for _ in range(6):
+        send_depth(case, line, "$SDDPT,4.5,0.0*56", TITLE + "4.50 m")
+    # Dropped: nothing reaches the host, so the next depth is the proof.
+    line.write(b"$SDDPT,45.0,0.0*66\r\n")
+    send_depth(case, line, "$SDDPT,4.6,0.0*55", TITLE + "4.60 m")
+    line.write(b"$SDDPT,2.0,0.0*55\r\n")
+    send_depth(case, line, "$SDDPT,2.0,0.0*55", TITLE + "2.00 m")
+    got = sent_depths(case)
+    check(45.0 not in got, f"the spike reached the host: {got}")
+    check_equal(got[-2:], [4.6, 2.0], "the last depths at the host")
+    case.probe("select-tab", FORM, IDS["PageControl1"], 2)
+    case.probe("wait-text", FORM, IDS["LineStatus"], "2 filtered", 5000)
+    log = case.control_text(FORM, IDS["Memo1"]).split("\r\n")
+    check("$SDDPT,45.0,0.0*66   [filtered: spike]" in log, f"the log's mark: {log}")
+    case.screenshot("filtered", case.rect(FORM))
+    close(case, program)
