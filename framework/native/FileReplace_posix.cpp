@@ -8,28 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "framework/native/FileWrites.h"
+
 namespace vcl {
 namespace {
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { Close(); }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    bool Close() {
-        if (fd_ < 0) return true;
-        const bool ok = ::close(fd_) == 0;
-        fd_ = -1;
-        return ok;
-    }
-
-private:
-    int fd_;
-};
+using native::UniqueFd;
+using native::WriteAll;
 
 // Removes the file at `path` when it leaves scope, unless released.
 class RemoveOnExit {
@@ -45,16 +30,6 @@ public:
 private:
     std::string path_;
 };
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
 
 // Makes the rename itself durable; the replacement has already happened, so
 // a failure here is not reported.

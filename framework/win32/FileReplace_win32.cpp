@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "framework/win32/FileWrites.h"
 #include "framework/win32/WinHandles.h"
 
 namespace vcl {
@@ -35,16 +36,6 @@ std::string PrefixFor(const std::string& path) {
     return name.empty() ? std::string("tmp") : name.substr(0, 3);
 }
 
-bool WriteAll(HANDLE h, std::string_view data) {
-    while (!data.empty()) {
-        DWORD written = 0;
-        if (!WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) || written == 0)
-            return false;
-        data.remove_prefix(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool ReplaceFileContent(const std::string& targetPath, std::string_view content) {
@@ -61,7 +52,7 @@ bool ReplaceFileContent(const std::string& targetPath, std::string_view content)
     win32::UniqueFile file(
         CreateFileA(tempName, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) return false;
-    if (!WriteAll(file.Get(), content) || !FlushFileBuffers(file.Get()) || !file.Close()) return false;
+    if (!win32::WriteAll(file.Get(), content) || !FlushFileBuffers(file.Get()) || !file.Close()) return false;
     if (!MoveFileExA(tempName, targetPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
     guard.Release();
     return true;

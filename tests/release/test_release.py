@@ -23,7 +23,7 @@ ROOT = Path(__file__).resolve().parents[2]
 ARCHIVE = "Bathyra-2.01-win32.zip"
 # The system's own libraries; kelapi.dll is loaded at run time, not imported.
 SYSTEM_LIBRARIES = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "advapi32.dll", "setupapi.dll",
-                    "ws2_32.dll", "msvcrt.dll"}
+                    "ws2_32.dll", "msvcrt.dll", "shell32.dll", "ole32.dll"}
 RUN_TIMEOUT = 1800  # a cold build on a busy 2-core machine
 
 
