@@ -15,6 +15,7 @@
 #include "app/SpikeFilter.h"
 #include "app/Unit1StaleDepth.h"
 #include "app/Version.h"
+#include "app/recording/Recorder.h"
 #include "components/CommPort/CommPort.h"
 #include "components/NetPort/NetPort.h"
 #include "components/WinRoll/WinRoll.h"
@@ -72,8 +73,10 @@ public:
     // Logs one received line and, for a DBT or DPT sentence, sends its depth
     // to the host and shows it.
     void ProcessLine(const std::string& line);
-    // A depth the filter let through: corrected by the offset, sent, shown.
-    void SendDepth(const std::string& line, depth::SentenceKind kind, std::string_view sentence, double sounder);
+    // A depth the filter let through: corrected by the offset, sent, shown,
+    // recorded with the line's receive time `at` and the filter's `mark`.
+    void SendDepth(const std::string& line, depth::SentenceKind kind, std::string_view sentence, double sounder,
+                   std::int64_t at, std::string_view mark);
 
     // A break in the serial input (the adapter's absence, a reconnect): the
     // line being assembled ends unprocessed.
@@ -161,12 +164,23 @@ public:
     // The status line's part: what the filter dropped, a bad limit.
     void AppendFilterStatus(std::string& text) const;
 
-    // The recording's folder (empty: none).
+    // The recording of every line and every depth sent, to a folder set on
+    // the Config page and taken at Start (empty: none; Unit1Recording.cpp).
+    // The main thread only queues; the recorder's thread writes.
     vcl::TLabel* Label13;  // "Record folder"
     vcl::TComboBox* cRecord;
+    recording::Recorder Recording;
+    void LoadRecordSettings();
+    // At Start of a run, with the folder's text checked beforehand.
+    void StartRecording(const std::string& folder);
+    // At shut-down: what is queued is written, within a bounded wait; then
+    // stores the folder's text.
+    void CloseRecording();
+    void AppendRecordStatus(std::string& text) const;
 
 private:
     std::string filterProblem_;  // a bad limit in the settings file, for the status line
+    bool recordingRun_ = false;  // this run's lines go to the recorder
     std::uint64_t statusShownAt_ = 0;
     std::string causeShown_;  // in the title's stale mark
 };

@@ -87,6 +87,7 @@ void TForm1::ShowLineStatus(std::uint64_t now) {
         text = Watch.StatusText(Watch.RateLabel(commport::BaudRateValue(CommPort1->BaudRate())), cause);
     }
     AppendFilterStatus(text);
+    AppendRecordStatus(text);
     if (text != LineStatus->Text()) LineStatus->SetText(std::move(text));
 }
 

@@ -23,12 +23,14 @@ void TForm1::LogLine(const std::string& line) {
     if (Memo1->LineCount() > kMaxLogLines) Memo1->Clear();
 }
 
-void TForm1::SendDepth(const std::string& line, depth::SentenceKind kind, std::string_view sentence, double sounder) {
+void TForm1::SendDepth(const std::string& line, depth::SentenceKind kind, std::string_view sentence, double sounder,
+                       std::int64_t at, std::string_view mark) {
     Edit1->SetText(line);
     const std::optional<double> offset = Offset.For(kind, sentence, sounder);
     const double metres = offset ? sounder + *offset : sounder;
     hostlink::Kel.kelSetDepth(metres);
     Watch.DepthSent();
+    if (recordingRun_) Recording.Depth({at, metres, sounder, offset, mark, line});
     // Built on the stack and handed over as a view: no temporary string per line.
     const bool alarmed = ShallowDepth(metres);
     char caption[kCaption.size() + kDepthIs.size() + depthunits::kMaxDepthText + depthoffset::kMaxMarkText +
@@ -43,6 +45,9 @@ void TForm1::SendDepth(const std::string& line, depth::SentenceKind kind, std::s
 }
 
 void TForm1::ProcessLine(const std::string& line) {
+    // Every line is recorded, also one that comes during an outer call.
+    const std::int64_t at = recordingRun_ ? recording::Recorder::NowUnixMs() : 0;
+    if (recordingRun_) Recording.Line(line, at);
     // A line that arrives while an outer call dispatches messages is logged only.
     if (Processing) {
         LogLine(line);
@@ -60,7 +65,7 @@ void TForm1::ProcessLine(const std::string& line) {
         const spikefilter::Verdict verdict = FilterOn ? Filter.Take(sounder) : spikefilter::Verdict::Kept;
         if (spikefilter::Sent(verdict)) {
             LogLine(line);
-            SendDepth(line, kind, sentence, sounder);
+            SendDepth(line, kind, sentence, sounder, at, FilterOn ? spikefilter::VerdictText(verdict) : "");
         } else {
             // Shown as the last depth sentence too: it came, it was not sent.
             LogLine(std::string(line).append(kFilteredMark).append(spikefilter::VerdictText(verdict)).append("]"));

@@ -80,6 +80,7 @@ void TForm1::FormCreate(vcl::TObject*) {
     LoadAlarmSettings();
     LoadOffsetSettings();
     LoadFilterSettings();
+    LoadRecordSettings();
 }
 
 void TForm1::FormDestroy(vcl::TObject*) {
@@ -92,6 +93,7 @@ void TForm1::FormDestroy(vcl::TObject*) {
     IniWriteString(kSection, kStaleSecondsKey, vcl::IntToStr(Staleness.Threshold()));
     CloseAlarm();
     CloseOffset();
+    CloseRecording();
 }
 
 }  // namespace unit1

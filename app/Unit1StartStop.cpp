@@ -1,5 +1,6 @@
 // Start and Stop: the host's depth function and the serial port's run.
 #include "app/PortText.h"
+#include "app/textutil.h"
 #include "app/Unit1.h"
 #include "framework/Dialogs.h"
 #include "hostlink/kelapi.h"
@@ -14,6 +15,19 @@ std::string VersionText(std::int32_t(KELAPI_CALL* get)(const char**, std::int32_
     std::int32_t number = 0;
     get(&text, &number);
     return text ? std::string(text) : std::string();
+}
+
+// The record folder must be a full path: a relative one would land where
+// the program happens to run, Program Files or System32.
+std::string RecordFolderProblem(const std::string& folder) {
+    if (folder.empty()) return {};
+    const bool drive = folder.size() >= 3 && folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/') &&
+                       ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z'));
+    const bool share = folder.rfind("\\\\", 0) == 0;
+    if (drive || share || folder[0] == '/') return {};
+    return "The record folder \"" + folder +
+           "\" is not a full path. Enter a folder such as C:\\Users\\You\\Documents\\Bathyra, or leave it "
+           "empty for no recording.";
 }
 
 }  // namespace
@@ -35,7 +49,9 @@ void TForm1::bStartClick(vcl::TObject*) {
     const bool net = NetPort1->Connected() || (!CommPort1->Connected() && port.net);
     const porttext::Baud baud = net ? porttext::Baud{} : porttext::BaudFromText(cBaud->Text());
     const depthoffset::Setting offset = depthoffset::OffsetFromText(cOffset->Text());
-    for (const std::string* problem : {&port.problem, &baud.problem, &offset.problem}) {
+    const std::string folder(textutil::StripBoth(cRecord->Text()));
+    const std::string folderProblem = RecordFolderProblem(folder);
+    for (const std::string* problem : {&port.problem, &baud.problem, &offset.problem, &folderProblem}) {
         if (problem->empty()) continue;
         vcl::ShowMessage(*problem);
         return;
@@ -52,6 +68,8 @@ void TForm1::bStartClick(vcl::TObject*) {
     Label1->SetText("API Version " + VersionText(kel.kelGetApiVersion));
     Label2->SetText("Kelmap Version " + VersionText(kel.kelGetKelVersion));
     kel.kelDepthOn();
+    // A new run, not a Start during one, begins a new pair of files.
+    if (!SourceConnected()) StartRecording(folder);
     RxLine.clear();
     // A new run's bottom is judged on its own readings.
     Filter.Reset();
@@ -82,6 +100,9 @@ void TForm1::bStopClick(vcl::TObject*) {
     NetPort1->Close();
     EndShallowAlarm();
     Filter.Reset();
+    // Queued: the writer closes the files once it has written what came before.
+    recordingRun_ = false;
+    Recording.Stop();
 }
 
 }  // namespace unit1

@@ -1,10 +1,15 @@
 """What makes the soundings fit for a chart, under Wine, on a pseudo-terminal
 standing in for the sounder: the transducer offset typed on the Config page
-reaches the host and the title."""
+reaches the host and the title; the spike filter keeps a wild reading from
+the host and lets a shoal through; a recording plays back through the
+simulator into a second run with the same depths."""
 
 import struct
+import subprocess
+import sys
 
-from harness import check, check_equal, control_ids, wine_test
+from harness import TIMEOUT_SCALE, check, check_equal, control_ids, poll, sounder, wine_test
+from test_network import free_udp_port, udp_listening
 from test_shallow_alarm import TITLE, close, launch, send_depth, sent_depths
 
 FORM = "TForm1"
@@ -58,4 +63,44 @@ def test_the_filter_keeps_a_spike_from_the_host_and_lets_a_shoal_through(case):
     log = case.control_text(FORM, IDS["Memo1"]).split("\r\n")
     check("$SDDPT,45.0,0.0*66   [filtered: spike]" in log, f"the log's mark: {log}")
     case.screenshot("filtered", case.rect(FORM))
+    close(case, program)
+
+
+def file_lines(path):
+    return path.read_bytes().decode("latin-1").split("\r\n")[:-1] if path.exists() else []
+
+
+@wine_test(timeout=300)
+def test_a_recording_replays_into_a_second_run_with_the_same_depths(case):
+    records = case.root / "records"
+    program, line = start_with(case, "[System]\n", cRecord=case.windows_path(records))
+    sentences = ["$GPGLL,4916.45,N,12311.12,W,225444,A*31"]
+    sentences += [(sounder.dbt if n % 2 else sounder.dpt)(4 + n / 10, decimals=2) for n in range(12)]
+    sentences += ["$SDDBT,,f,,M,,F"]
+    for sentence in sentences:
+        line.write(sentence.encode() + b"\r\n")
+    poll(lambda: len(sent_depths(case)) >= 13, 20, "the first run's depths")
+    first = sent_depths(case)
+    case.probe("click", FORM, IDS["bStop"])
+    # Stop closes the files once the writer has written what came before it.
+    raw = poll(lambda: sorted(records.glob("Bathyra-*.nmea")), 10, "the raw file")[0]
+    recorded = poll(lambda: (lambda l: l if len(l) == len(sentences) else None)(file_lines(raw)), 10,
+                    f"{len(sentences)} lines in {raw.name}")
+    for got, sent in zip(recorded, sentences):
+        check(got.startswith("\\c:") and got.endswith("\\" + sent), f"recorded {got!r} for {sent!r}")
+    rows = file_lines(raw.with_suffix(".csv"))
+    check_equal(rows[0], "time_utc,depth_m,sounder_depth_m,offset_m,filter,sentence", "the CSV's header")
+    check_equal([float(r.split(",")[1]) for r in rows[1:]], first, "the CSV's depths against the host's calls")
+
+    # The second run takes the recording from the simulator, at its recorded pace.
+    port = free_udp_port()
+    case.probe("set-text", FORM, IDS["cPort"], f"udp:{port}")
+    case.probe("click", FORM, IDS["bStart"])
+    poll(lambda: udp_listening(port), 10 * TIMEOUT_SCALE, "Bathyra to listen")
+    before = len(sent_depths(case))
+    replay = subprocess.run([sys.executable, sounder.__file__, "--replay", str(raw), "--udp", str(port)],
+                            capture_output=True, timeout=60)
+    check_equal(replay.returncode, 0, f"the simulator's replay: {replay.stderr.decode(errors='replace')}")
+    poll(lambda: len(sent_depths(case)) - before >= len(first), 20 * TIMEOUT_SCALE, "the replayed depths")
+    check_equal(sent_depths(case)[before:], first, "the replayed run's depths")
     close(case, program)
