@@ -38,7 +38,7 @@ void TForm1::SendDepth(const std::string& line, depth::SentenceKind kind, std::s
     char* end = std::copy(kCaption.begin(), kCaption.end(), caption);
     end = std::copy(kDepthIs.begin(), kDepthIs.end(), end);
     end = depthunits::WriteDepth(end, metres, Units);
-    if (offset) end = depthoffset::WriteMark(end, *offset, Units == depthunits::DepthUnit::Metres);
+    if (offset) end = Offset.WriteMarkOf(end, *offset, Units == depthunits::DepthUnit::Metres);
     if (alarmed) end = std::copy(shallow::kTitleMark.begin(), shallow::kTitleMark.end(), end);
     SetCaption(std::string_view(caption, std::size_t(end - caption)));
     DepthShown();

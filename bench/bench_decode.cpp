@@ -2,8 +2,10 @@
 // through the decoder and prints lines per second and the sum of the depths
 // that would be sent, so that two runs can be compared.
 //
-//   bench_decode [--mode=decode|filter|processline|assembly] [file] [repeat]
+//   bench_decode [--mode=decode|filter|processline|soundings|assembly] [file] [repeat]
 //
+// soundings: processline with the offset, the spike filter and the
+// recording on (the writer thread's work apart: see RunSoundings).
 // decode: line to depth alone. filter: line to depth and the spike filter's
 // verdict (try tests/data/sounder-passage.nmea). processline: the whole of the main form's
 // ProcessLine (log, edit line, title, message dispatch) without windows, with
@@ -13,7 +15,10 @@
 //
 // A repeat of 0 reads the file and decodes nothing: the start-up cost that
 // callgrind.sh subtracts.
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/DepthDecoder.h"
@@ -36,6 +42,8 @@ struct RunResult {
     long lines = 0;  // lines handed to the decoder
     long sent = 0;   // DBT and DPT lines, each giving one depth
     double depthSum = 0;
+    std::uint64_t recorded = 0;     // lines the recorder wrote (soundings)
+    std::uint64_t notRecorded = 0;  // lines and rows it dropped or discarded
 };
 
 using Lines = std::vector<std::string_view>;
@@ -49,9 +57,14 @@ RunResult RunDepths(const Lines& lines, long repeat, Send send) {
             ++r.lines;
             double metres = 0;
             switch (depth::ClassifySentence(line)) {
-            case depth::SentenceKind::DBT: metres = depth::DecodeDbt(line); break;
-            case depth::SentenceKind::DPT: metres = depth::DecodeDpt(line); break;
-            case depth::SentenceKind::None: continue;
+            case depth::SentenceKind::DBT:
+                metres = depth::DecodeDbt(line);
+                break;
+            case depth::SentenceKind::DPT:
+                metres = depth::DecodeDpt(line);
+                break;
+            case depth::SentenceKind::None:
+                continue;
             }
             ++r.sent;
             if (send(metres)) r.depthSum += metres;
@@ -82,12 +95,15 @@ std::int32_t KELAPI_CALL AddDepth(double metres) {
     return 0;
 }
 
-// The form as a run has it, with the host link adding up the depths.
-template <class Feed>
-RunResult RunForm(const Lines& lines, long repeat, Feed feed) {
+// The form as a run has it, with the host link adding up the depths;
+// `configure` sets it up before the first line.
+template <class Feed, class Configure = void (*)(unit1::TForm1&)>
+RunResult RunForm(
+    const Lines& lines, long repeat, Feed feed, Configure configure = [](unit1::TForm1&) {}) {
     vcl::Application->Initialize();
     hostlink::Kel.kelSetDepth = AddDepth;
     unit1::TForm1 form(nullptr);
+    configure(form);
     // The shallow alarm on, as a boat under way has it: armed, every depth
     // checked against it, none of the recording's (0.5 m and deeper) below
     // it. BENCH_SHALLOW_ALARM sets another threshold in metres (0: off); one
@@ -103,6 +119,11 @@ RunResult RunForm(const Lines& lines, long repeat, Feed feed) {
     }
     r.sent = sentCount;
     r.depthSum = sentSum;
+    if (form.Recording.Written() + form.Recording.Dropped() > 0) {
+        form.Recording.Finish(std::chrono::seconds(60));
+        r.recorded = form.Recording.Written();
+        r.notRecorded = form.Recording.Dropped() + form.Recording.Discarded();
+    }
     return r;
 }
 
@@ -112,6 +133,32 @@ RunResult RunProcessLine(const Lines& lines, long repeat) {
         line.assign(view);  // the line as line assembly hands it over
         form.ProcessLine(line);
     });
+}
+
+// ProcessLine with the offset, the spike filter and the recording on, as a
+// survey has them. The recorder's thread writes to a fresh folder under
+// BENCH_RECORD_DIR (default /tmp); callgrind.sh counts the main thread alone
+// in this mode, and the writer's own work is bench_gb_recorder's.
+RunResult RunSoundings(const Lines& lines, long repeat) {
+    std::string line;
+    return RunForm(
+        lines, repeat,
+        [&line, fed = std::uint64_t(0), batch = lines.size()](unit1::TForm1& form, std::string_view view) mutable {
+            line.assign(view);
+            form.ProcessLine(line);
+            // Under callgrind the threads take turns, and a writer left
+            // without one would see its queue fill: each pass over the file
+            // waits for it, as a disk at its own pace lets it keep up.
+            if (++fed % batch == 0)
+                while (form.Recording.Written() + form.Recording.Dropped() < fed)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        },
+        [](unit1::TForm1& form) {
+            form.Offset.Set(0.3, false);
+            form.FilterOn = true;
+            const char* base = std::getenv("BENCH_RECORD_DIR");
+            form.StartRecording(std::string(base ? base : "/tmp") + "/bathyra-bench-" + std::to_string(::getpid()));
+        });
 }
 
 RunResult RunAssembly(const Lines& lines, long repeat) {
@@ -128,10 +175,8 @@ struct Mode {
 };
 
 constexpr Mode kModes[] = {
-    {"decode", RunDecode},
-    {"filter", RunFilter},
-    {"processline", RunProcessLine},
-    {"assembly", RunAssembly},
+    {"decode", RunDecode},       {"filter", RunFilter},     {"processline", RunProcessLine},
+    {"soundings", RunSoundings}, {"assembly", RunAssembly},
 };
 
 std::string DefaultFile() {
@@ -203,7 +248,9 @@ int main(int argc, char** argv) {
 
     const double perSecond = elapsed.count() > 0 ? double(r.lines) / elapsed.count() : 0.0;
     std::printf(
-        "mode=%s file_lines=%zu repeat=%ld lines=%ld sent=%ld seconds=%.3f lines_per_second=%.0f depth_sum=%.6f\n",
-        mode->name, lines.size(), repeat, r.lines, r.sent, elapsed.count(), perSecond, r.depthSum);
+        "mode=%s file_lines=%zu repeat=%ld lines=%ld sent=%ld seconds=%.3f lines_per_second=%.0f depth_sum=%.6f "
+        "recorded_lines=%llu lines_not_recorded=%llu\n",
+        mode->name, lines.size(), repeat, r.lines, r.sent, elapsed.count(), perSecond, r.depthSum,
+        static_cast<unsigned long long>(r.recorded), static_cast<unsigned long long>(r.notRecorded));
     return 0;
 }

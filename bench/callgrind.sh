@@ -26,18 +26,25 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Prints the total instruction count of one run; the bench's own output goes
-# to $work/out.<repeat>.
+# to $work/out.<repeat>. In the soundings mode the recorder's thread writes
+# beside the main thread: only the main thread's count is taken (the first
+# of callgrind's files per thread), for the writer never holds it up.
+threads=no
+[ "$mode" = soundings ] && threads=yes
 instructions() {
-    valgrind --tool=callgrind --callgrind-out-file="$work/cg.$1" \
+    BENCH_RECORD_DIR="$work" valgrind --tool=callgrind --separate-threads=$threads \
+        --callgrind-out-file="$work/cg.$1" \
         "$bench" --mode="$mode" "$file" "$1" >"$work/out.$1" 2>"$work/err.$1" ||
         { cat "$work/err.$1" >&2; exit 1; }
-    sed -n 's/^\(summary\|totals\): *\([0-9]*\).*/\2/p' "$work/cg.$1" | head -n 1
+    out="$work/cg.$1"
+    [ "$threads" = yes ] && out="$work/cg.$1-01"
+    sed -n 's/^\(summary\|totals\): *\([0-9]*\).*/\2/p' "$out" | head -n 1
 }
 
 field() { sed -n "s/.*[[:space:]]$1=\([^[:space:]]*\).*/\1/p" "$2"; }
 
 allocations() {
-    valgrind --tool=memcheck "$bench" --mode="$mode" "$file" "$1" 2>&1 >/dev/null |
+    BENCH_RECORD_DIR="$work" valgrind --tool=memcheck "$bench" --mode="$mode" "$file" "$1" 2>&1 >/dev/null |
         sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' | tr -d ,
 }
 

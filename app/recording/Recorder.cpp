@@ -60,10 +60,12 @@ struct Recorder::Shared {
     // Appends under `lock`; the caller has made sure of the room.
     void Put(const void* bytes, std::size_t size) {
         if (size == 0) return;
-        const std::size_t at = (head + used) % capacity;
+        std::size_t at = head + used;
+        if (at >= capacity) at -= capacity;
         const std::size_t first = std::min(size, capacity - at);
         std::memcpy(ring.get() + at, bytes, first);
-        std::memcpy(ring.get(), static_cast<const char*>(bytes) + first, size - first);
+        // Only at the ring's end does an entry wrap: one copy, mostly.
+        if (first != size) std::memcpy(ring.get(), static_cast<const char*>(bytes) + first, size - first);
         used += size;
     }
     // An entry's room, under `lock`. Entries leave `reserve` free for a

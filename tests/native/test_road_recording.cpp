@@ -98,6 +98,24 @@ TEST_F(RecordingRoadTest, EveryLineAndEveryDepthSentReachTheFiles) {
     EXPECT_EQ(FileLines(raw).size(), lines.size()) << "the first run's file is left as it was";
 }
 
+// The session ends during a run: what came is in the files, closed within
+// the bounded wait, and nothing waits for the user.
+TEST_F(RecordingRoadTest, TheSessionsEndClosesTheFilesWithoutABox) {
+    auto& f = CreateForm();
+    f.cRecord->SetText(Folder());
+    vcl::native::ShownMessages().clear();
+    Start();
+    Send("$SDDPT,4.5,0.3*55\r\n$SDDPT,4.6,0.3*56\r\n");
+    ASSERT_TRUE(PumpUntilDepths(2));
+    const std::string raw = f.Recording.Paths().raw;
+    vcl::Application->EndSession();
+    EXPECT_TRUE(vcl::Application->Terminated());
+    vcl::Application->ClearTerminated();
+    EXPECT_EQ(FileLines(raw).size(), 2u) << "closed, with every line, before the end returned";
+    EXPECT_TRUE(vcl::native::ShownMessages().empty());
+    EXPECT_NE(ReadSettings().find("Record Folder=" + Folder()), std::string::npos);
+}
+
 // A relative folder would land where the program runs: Start names it and
 // does nothing else.
 TEST_F(RecordingRoadTest, StartRefusesAFolderThatIsNoFullPath) {
