@@ -69,7 +69,7 @@ public:
     void LoadFormPos(const std::string& section, int defaultLeft, int defaultTop);
 
     // The raw-data log: one line more, the oldest thousand gone at once.
-    void LogLine(const std::string& line);
+    void LogLine(std::string_view line, std::string_view mark = {});
     // Logs one received line and, for a DBT or DPT sentence, sends its depth
     // to the host and shows it.
     void ProcessLine(const std::string& line);

@@ -15,11 +15,13 @@ namespace {
 constexpr std::string_view kCaption = kProgramCaption;
 constexpr std::string_view kDepthIs = " - Depth = ";
 // After a dropped depth's line in the raw-data log, with the reason.
-constexpr std::string_view kFilteredMark = "   [filtered: ";
+std::string_view FilteredMark(spikefilter::Verdict verdict) {
+    return verdict == spikefilter::Verdict::OutOfRange ? "   [filtered: out of range]" : "   [filtered: spike]";
+}
 }  // namespace
 
-void TForm1::LogLine(const std::string& line) {
-    Memo1->Append(line);
+void TForm1::LogLine(std::string_view line, std::string_view mark) {
+    Memo1->Append(line, mark);
     if (Memo1->LineCount() > kMaxLogLines) Memo1->Clear();
 }
 
@@ -68,7 +70,7 @@ void TForm1::ProcessLine(const std::string& line) {
             SendDepth(line, kind, sentence, sounder, at, FilterOn ? spikefilter::VerdictText(verdict) : "");
         } else {
             // Shown as the last depth sentence too: it came, it was not sent.
-            LogLine(std::string(line).append(kFilteredMark).append(spikefilter::VerdictText(verdict)).append("]"));
+            LogLine(line, FilteredMark(verdict));
             Edit1->SetText(line);
         }
     }

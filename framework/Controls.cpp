@@ -197,10 +197,11 @@ std::string_view TMemo::Line(int index) const {
     return std::string_view(lineText_).substr(begin, lineEnds_[index] - begin);
 }
 
-void TMemo::Append(const std::string& line) {
-    lineText_ += line;
+void TMemo::Append(std::string_view line, std::string_view tail) {
+    lineText_.append(line);
+    if (!tail.empty()) lineText_.append(tail);
     lineEnds_.push_back(lineText_.size());
-    if (Peer()) Peer()->LineAppended(line);
+    if (Peer()) Peer()->LineAppended();
 }
 
 void TMemo::Clear() {

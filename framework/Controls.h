@@ -42,7 +42,7 @@ public:
     virtual void TextChanged() = 0;
     virtual void BoundsChanged() = 0;
     virtual void VisibleChanged() {}
-    virtual void LineAppended(const std::string& /*line*/) {}
+    virtual void LineAppended() {}
     virtual void LinesCleared() {}
     virtual void ItemsChanged() {}
 };
@@ -269,7 +269,9 @@ public:
     int LineCount() const { return static_cast<int>(lineEnds_.size()); }
     // Valid until the next Append or Clear.
     std::string_view Line(int index) const;
-    void Append(const std::string& line);
+    // `tail`, if any, follows `line` on the same line: a mark of the
+    // program's own after received bytes, without a string made for the two.
+    void Append(std::string_view line, std::string_view tail = {});
     void Clear();
 
 private:

@@ -183,7 +183,7 @@ public:
     void TextChanged() override {}
 
     // Lines reach the window in batches, each batch in one replacement at its end.
-    void LineAppended(const std::string&) override { ShowLater(*this); }
+    void LineAppended() override { ShowLater(*this); }
     void LinesCleared() override {
         shown_ = 0;
         cleared_ = true;
