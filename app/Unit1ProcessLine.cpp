@@ -25,7 +25,7 @@ void TForm1::LogLine(std::string_view line, std::string_view mark) {
     if (Memo1->LineCount() > kMaxLogLines) Memo1->Clear();
 }
 
-void TForm1::SendDepth(const std::string& line, depth::SentenceKind kind, std::string_view sentence, double sounder,
+[[gnu::always_inline]] inline void TForm1::SendDepth(const std::string& line, depth::SentenceKind kind, std::string_view sentence, double sounder,
                        std::int64_t at, std::string_view mark) {
     Edit1->SetText(line);
     const std::optional<double> offset = Offset.For(kind, sentence, sounder);

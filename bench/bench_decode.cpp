@@ -95,15 +95,16 @@ std::int32_t KELAPI_CALL AddDepth(double metres) {
     return 0;
 }
 
-// The form as a run has it, with the host link adding up the depths;
-// `configure` sets it up before the first line.
-template <class Feed, class Configure = void (*)(unit1::TForm1&)>
-RunResult RunForm(
-    const Lines& lines, long repeat, Feed feed, Configure configure = [](unit1::TForm1&) {}) {
+// A mode's set-up of the form before its first line, if any.
+void (*configureForm)(unit1::TForm1& form) = nullptr;
+
+// The form as a run has it, with the host link adding up the depths.
+template <class Feed>
+RunResult RunForm(const Lines& lines, long repeat, Feed feed) {
     vcl::Application->Initialize();
     hostlink::Kel.kelSetDepth = AddDepth;
     unit1::TForm1 form(nullptr);
-    configure(form);
+    if (configureForm) configureForm(form);
     // The shallow alarm on, as a boat under way has it: armed, every depth
     // checked against it, none of the recording's (0.5 m and deeper) below
     // it. BENCH_SHALLOW_ALARM sets another threshold in metres (0: off); one
@@ -140,6 +141,12 @@ RunResult RunProcessLine(const Lines& lines, long repeat) {
 // BENCH_RECORD_DIR (default /tmp); callgrind.sh counts the main thread alone
 // in this mode, and the writer's own work is bench_gb_recorder's.
 RunResult RunSoundings(const Lines& lines, long repeat) {
+    configureForm = [](unit1::TForm1& form) {
+        form.Offset.Set(0.3, false);
+        form.FilterOn = true;
+        const char* base = std::getenv("BENCH_RECORD_DIR");
+        form.StartRecording(std::string(base ? base : "/tmp") + "/bathyra-bench-" + std::to_string(::getpid()));
+    };
     std::string line;
     return RunForm(
         lines, repeat,
@@ -152,12 +159,6 @@ RunResult RunSoundings(const Lines& lines, long repeat) {
             if (++fed % batch == 0)
                 while (form.Recording.Written() + form.Recording.Dropped() < fed)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        },
-        [](unit1::TForm1& form) {
-            form.Offset.Set(0.3, false);
-            form.FilterOn = true;
-            const char* base = std::getenv("BENCH_RECORD_DIR");
-            form.StartRecording(std::string(base ? base : "/tmp") + "/bathyra-bench-" + std::to_string(::getpid()));
         });
 }
 
