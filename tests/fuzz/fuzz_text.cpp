@@ -195,7 +195,9 @@ void CheckDecoding(const std::string& line, std::vector<double>& values) {
     if (form.Memo1->LineCount() == 0 || testsupport::LastLine(*form.Memo1) != line) Fail("line not logged");
 
     const SentenceKind kind = testsupport::ReferenceKind(line);
-    if (depth::ClassifySentence(line) != kind) Fail("sentence type");
+    const std::string_view sentence = testsupport::ReferenceSentence(line);
+    if (depth::SentenceOf(line) != sentence) Fail("sentence after the tag blocks");
+    if (depth::ClassifySentence(sentence) != kind) Fail("sentence type");
     if (kind == SentenceKind::None) {
         if (!host.depths.empty() || form.Edit1->Text() != before || form.Caption() != caption)
             Fail("a line of another type changed the depth");
@@ -207,8 +209,8 @@ void CheckDecoding(const std::string& line, std::vector<double>& values) {
     if (Bits(sent) != Bits(testsupport::ReferenceDepth(line, kind))) Fail("depth differs from the general routines");
     std::vector<double> allowed{kDefault};
     for (int n : kind == SentenceKind::DBT ? std::vector<int>{2, 4} : std::vector<int>{2}) {
-        allowed.push_back(FieldOf(line, n));
-        if (kind == SentenceKind::DBT) allowed.push_back(FieldOf(line, n) / depth::kFeetPerMetre);
+        allowed.push_back(FieldOf(sentence, n));
+        if (kind == SentenceKind::DBT) allowed.push_back(FieldOf(sentence, n) / depth::kFeetPerMetre);
     }
     if (std::none_of(allowed.begin(), allowed.end(), [&](double a) { return Bits(a) == Bits(sent); }))
         Fail("depth is neither -777, a field's value nor that in feet");

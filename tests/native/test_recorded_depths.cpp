@@ -22,7 +22,9 @@ TEST(RecordedDepths, TheDepthsFileMatchesTheDecoder) {
         ASSERT_TRUE(std::getline(depths, expected)) << "no depth for line " << n;
         SCOPED_TRACE("line " + std::to_string(n) + ": " + line);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        const depth::SentenceKind kind = depth::ClassifySentence(line);
+        // As ProcessLine reads it: the sentence after any tag blocks.
+        const std::string_view sentence = depth::SentenceOf(line);
+        const depth::SentenceKind kind = depth::ClassifySentence(sentence);
         if (expected == "-") {
             EXPECT_EQ(kind, depth::SentenceKind::None);
             continue;
@@ -30,7 +32,8 @@ TEST(RecordedDepths, TheDepthsFileMatchesTheDecoder) {
         ASSERT_NE(kind, depth::SentenceKind::None);
         double want = 0;
         ASSERT_EQ(std::from_chars(expected.data(), expected.data() + expected.size(), want).ec, std::errc{});
-        const double got = kind == depth::SentenceKind::DBT ? depth::DecodeDbt(line) : depth::DecodeDpt(line);
+        const double got =
+            kind == depth::SentenceKind::DBT ? depth::DecodeDbt(sentence) : depth::DecodeDpt(sentence);
         EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "got " << got << ", want " << expected;
     }
     std::string extra;

@@ -25,12 +25,15 @@ LAYOUT_96 = {
     # The shallow alarm's and the unit's rows, below the port and the baud rate.
     "Label7": (39, 88, 65, 13), "cAlarm": (108, 84, 51, 21), "Label8": (165, 88, 198, 13),
     "Label9": (80, 113, 24, 13), "cUnits": (108, 109, 51, 21), "Label10": (165, 113, 149, 13),
+    # The offset right of the baud rate, and the record folder's row below the units.
+    "Label11": (204, 63, 58, 13), "cOffset": (266, 59, 51, 21), "Label12": (323, 63, 44, 13),
+    "Label13": (40, 138, 64, 13), "cRecord": (108, 134, 296, 21),
 }
 # Places that scale exactly; the rest follow alignment, anchors or their text.
-FIXED = ("cPort", "cBaud", "cAlarm", "cUnits", "bStart", "bStop")
+FIXED = ("cPort", "cBaud", "cAlarm", "cUnits", "cOffset", "cRecord", "bStart", "bStop")
 # Drop-down lists, whose height Windows sets from their font: it scales as
 # the font does, not as the stored place.
-COMBOS = ("cPort", "cBaud", "cUnits")
+COMBOS = ("cPort", "cBaud", "cUnits", "cRecord")
 LABELS = ("Label1", "Label2", "Label5", "Label6")
 # Font and character height at 96 dots per inch of the controls with text.
 FONTS = {"Edit1": ("Arial", 9), "Memo1": ("Microsoft Sans Serif", 9)}
