@@ -18,6 +18,7 @@ class Case:
         self.session = session
         self.name = name
         self.build = session.build
+        session.wine.revive_server()
         self.root = Path(tempfile.mkdtemp(prefix=f"bathyra-{name}-"))
         self.folder = self.root / "app"       # the program's own folder
         self.logs = self.root / "logs"        # also the working directory: not the program's folder

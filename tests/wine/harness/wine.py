@@ -185,3 +185,15 @@ class Wine:
 
     def server_pid(self):
         return self.server.pid if self.server is not None and self.server.poll() is None else None
+
+    def revive_server(self):
+        """Starts the persistent server again if it has died. Wine 8.0's has
+        been seen to crash once in a whole suite; every later test then ran
+        on a server that Wine started in its place and that the serial lines
+        did not know, and failed. A test that starts afresh gets a server of
+        its own again."""
+        if self.server is None or self.server.poll() is None:
+            return
+        log(f"the wineserver had ended (exit status {self.server.returncode}); it is started again")
+        self.kill_server()
+        self.start_server()
