@@ -73,8 +73,10 @@ public:
     // Logs one received line and, for a DBT or DPT sentence, sends its depth
     // to the host and shows it.
     void ProcessLine(const std::string& line);
+    // A line whose depth is not sent, to the recording of the run, if any.
+    void RecordLine(std::string_view line, std::int64_t at);
     // A depth the filter let through: corrected by the offset, sent, shown,
-    // recorded with the line's receive time `at` and the filter's `mark`.
+    // recorded with its line, the line's receive time `at` and the filter's `mark`.
     void SendDepth(const std::string& line, depth::SentenceKind kind, std::string_view sentence, double sounder,
                    std::int64_t at, std::string_view mark);
 

@@ -1,6 +1,7 @@
 // One received line: the raw-data log, the depth decoding, the offset and
 // the depth's display.
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "app/DepthDecoder.h"
@@ -16,7 +17,10 @@ constexpr std::string_view kCaption = kProgramCaption;
 constexpr std::string_view kDepthIs = " - Depth = ";
 // After a dropped depth's line in the raw-data log, with the reason.
 std::string_view FilteredMark(spikefilter::Verdict verdict) {
-    return verdict == spikefilter::Verdict::OutOfRange ? "   [filtered: out of range]" : "   [filtered: spike]";
+    static const std::string spike = "   [filtered: " + std::string(VerdictText(spikefilter::Verdict::Spike)) + "]";
+    static const std::string range =
+        "   [filtered: " + std::string(VerdictText(spikefilter::Verdict::OutOfRange)) + "]";
+    return verdict == spikefilter::Verdict::OutOfRange ? range : spike;
 }
 }  // namespace
 
@@ -25,14 +29,20 @@ void TForm1::LogLine(std::string_view line, std::string_view mark) {
     if (Memo1->LineCount() > kMaxLogLines) Memo1->Clear();
 }
 
-[[gnu::always_inline]] inline void TForm1::SendDepth(const std::string& line, depth::SentenceKind kind, std::string_view sentence, double sounder,
-                       std::int64_t at, std::string_view mark) {
+void TForm1::RecordLine(std::string_view line, std::int64_t at) {
+    if (recordingRun_) Recording.Line(line, at);
+}
+
+[[gnu::always_inline]] inline void TForm1::SendDepth(const std::string& line, depth::SentenceKind kind,
+                                                     std::string_view sentence, double sounder, std::int64_t at,
+                                                     std::string_view mark) {
     Edit1->SetText(line);
     const std::optional<double> offset = Offset.For(kind, sentence, sounder);
     const double metres = offset ? sounder + *offset : sounder;
+    // Recorded before the host call, which may dispatch lines of its own.
+    if (recordingRun_) Recording.LineAndDepth({at, metres, sounder, offset, mark, line});
     hostlink::Kel.kelSetDepth(metres);
     Watch.DepthSent();
-    if (recordingRun_) Recording.Depth({at, metres, sounder, offset, mark, line});
     // Built on the stack and handed over as a view: no temporary string per line.
     const bool alarmed = ShallowDepth(metres);
     char caption[kCaption.size() + kDepthIs.size() + depthunits::kMaxDepthText + depthoffset::kMaxMarkText +
@@ -47,11 +57,12 @@ void TForm1::LogLine(std::string_view line, std::string_view mark) {
 }
 
 void TForm1::ProcessLine(const std::string& line) {
-    // Every line is recorded, also one that comes during an outer call.
+    // Every line is recorded in the order it came, also one that comes
+    // during an outer call: its time is taken first.
     const std::int64_t at = recordingRun_ ? recording::Recorder::NowUnixMs() : 0;
-    if (recordingRun_) Recording.Line(line, at);
     // A line that arrives while an outer call dispatches messages is logged only.
     if (Processing) {
+        RecordLine(line, at);
         LogLine(line);
         return;
     }
@@ -60,6 +71,7 @@ void TForm1::ProcessLine(const std::string& line) {
     const std::string_view sentence = depth::SentenceOf(line);
     const depth::SentenceKind kind = Watch.Decodable() ? depth::ClassifySentence(sentence) : depth::SentenceKind::None;
     if (kind == depth::SentenceKind::None) {
+        RecordLine(line, at);
         LogLine(line);
     } else {
         const double sounder =
@@ -69,6 +81,7 @@ void TForm1::ProcessLine(const std::string& line) {
             LogLine(line);
             SendDepth(line, kind, sentence, sounder, at, FilterOn ? spikefilter::VerdictText(verdict) : "");
         } else {
+            RecordLine(line, at);
             // Shown as the last depth sentence too: it came, it was not sent.
             LogLine(line, FilteredMark(verdict));
             Edit1->SetText(line);

@@ -39,8 +39,9 @@
 namespace {
 
 struct RunResult {
-    long lines = 0;  // lines handed to the decoder
-    long sent = 0;   // DBT and DPT lines, each giving one depth
+    long lines = 0;      // lines handed to the decoder
+    long sent = 0;       // DBT and DPT lines, each giving one depth
+    long hostCalls = 0;  // depths sent to the host: fewer when the filter drops some
     double depthSum = 0;
     std::uint64_t recorded = 0;     // lines the recorder wrote (soundings)
     std::uint64_t notRecorded = 0;  // lines and rows it dropped or discarded
@@ -67,7 +68,9 @@ RunResult RunDepths(const Lines& lines, long repeat, Send send) {
                 continue;
             }
             ++r.sent;
-            if (send(metres)) r.depthSum += metres;
+            if (!send(metres)) continue;
+            ++r.hostCalls;
+            r.depthSum += metres;
         }
     }
     return r;
@@ -98,6 +101,14 @@ std::int32_t KELAPI_CALL AddDepth(double metres) {
 // A mode's set-up of the form before its first line, if any.
 void (*configureForm)(unit1::TForm1& form) = nullptr;
 
+// The file's DBT and DPT lines, counted once and outside the lines' run.
+long DepthLines(const Lines& lines) {
+    long n = 0;
+    for (std::string_view line : lines)
+        n += depth::ClassifySentence(depth::SentenceOf(line)) != depth::SentenceKind::None;
+    return n;
+}
+
 // The form as a run has it, with the host link adding up the depths.
 template <class Feed>
 RunResult RunForm(const Lines& lines, long repeat, Feed feed) {
@@ -118,7 +129,8 @@ RunResult RunForm(const Lines& lines, long repeat, Feed feed) {
             feed(form, view);
         }
     }
-    r.sent = sentCount;
+    r.sent = DepthLines(lines) * repeat;
+    r.hostCalls = sentCount;
     r.depthSum = sentSum;
     if (form.Recording.Written() + form.Recording.Dropped() > 0) {
         form.Recording.Finish(std::chrono::seconds(60));
@@ -136,6 +148,17 @@ RunResult RunProcessLine(const Lines& lines, long repeat) {
     });
 }
 
+// Under callgrind the threads take turns, and a writer left without one
+// would see its queue fill: every so often the run waits for it, as a disk
+// at its own pace lets it keep up. The writer counts what it has handed to
+// the files, at least once a second. callgrind.sh leaves this wait uncounted.
+[[gnu::noinline]] void WaitForWriter(const unit1::TForm1& form, std::uint64_t fed) {
+    while (form.Recording.Written() + form.Recording.Dropped() < fed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+// Fed between two waits: a quarter of the recorder's queue, entries' heads and rows included.
+constexpr std::size_t kBytesBetweenWaits = recording::Recorder::kQueueBytes / 4 / 3;
+
 // ProcessLine with the offset, the spike filter and the recording on, as a
 // survey has them. The recorder's thread writes to a fresh folder under
 // BENCH_RECORD_DIR (default /tmp); callgrind.sh counts the main thread alone
@@ -150,15 +173,13 @@ RunResult RunSoundings(const Lines& lines, long repeat) {
     std::string line;
     return RunForm(
         lines, repeat,
-        [&line, fed = std::uint64_t(0), batch = lines.size()](unit1::TForm1& form, std::string_view view) mutable {
+        [&line, fed = std::uint64_t(0), bytes = std::size_t(0)](unit1::TForm1& form, std::string_view view) mutable {
             line.assign(view);
             form.ProcessLine(line);
-            // Under callgrind the threads take turns, and a writer left
-            // without one would see its queue fill: each pass over the file
-            // waits for it, as a disk at its own pace lets it keep up.
-            if (++fed % batch == 0)
-                while (form.Recording.Written() + form.Recording.Dropped() < fed)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++fed;
+            if ((bytes += view.size()) < kBytesBetweenWaits) return;
+            bytes = 0;
+            WaitForWriter(form, fed);
         });
 }
 
@@ -249,9 +270,9 @@ int main(int argc, char** argv) {
 
     const double perSecond = elapsed.count() > 0 ? double(r.lines) / elapsed.count() : 0.0;
     std::printf(
-        "mode=%s file_lines=%zu repeat=%ld lines=%ld sent=%ld seconds=%.3f lines_per_second=%.0f depth_sum=%.6f "
-        "recorded_lines=%llu lines_not_recorded=%llu\n",
-        mode->name, lines.size(), repeat, r.lines, r.sent, elapsed.count(), perSecond, r.depthSum,
+        "mode=%s file_lines=%zu repeat=%ld lines=%ld depth_lines=%ld host_calls=%ld seconds=%.3f "
+        "lines_per_second=%.0f depth_sum=%.6f recorded_lines=%llu lines_not_recorded=%llu\n",
+        mode->name, lines.size(), repeat, r.lines, r.sent, r.hostCalls, elapsed.count(), perSecond, r.depthSum,
         static_cast<unsigned long long>(r.recorded), static_cast<unsigned long long>(r.notRecorded));
     return 0;
 }

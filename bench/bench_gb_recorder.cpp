@@ -84,8 +84,10 @@ void BM_WriterThroughput(benchmark::State& state) {
                 std::this_thread::yield();
         };
         for (std::size_t n = 0; n < lines.size(); ++n, ++at) {
-            offer([&] { recorder.Line(lines[n], at); });
-            if (n % 2 == 0) offer([&] { recorder.Depth({at, 2.4, 2.4, std::nullopt, "", lines[n]}); });
+            if (n % 2 == 0)
+                offer([&] { recorder.LineAndDepth({at, 2.4, 2.4, std::nullopt, "", lines[n]}); });
+            else
+                offer([&] { recorder.Line(lines[n], at); });
         }
         if (!recorder.Finish(120s)) return state.SkipWithError("not all written");
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -28,11 +28,13 @@ trap 'rm -rf "$work"' EXIT
 # Prints the total instruction count of one run; the bench's own output goes
 # to $work/out.<repeat>. In the soundings mode the recorder's thread writes
 # beside the main thread: only the main thread's count is taken (the first
-# of callgrind's files per thread), for the writer never holds it up.
+# of callgrind's files per thread), for the writer never holds it up, and
+# not while the bench waits for the writer between passes.
 threads=no
 [ "$mode" = soundings ] && threads=yes
 instructions() {
     BENCH_RECORD_DIR="$work" valgrind --tool=callgrind --separate-threads=$threads \
+        --toggle-collect='*WaitForWriter*' --collect-atstart=yes \
         --callgrind-out-file="$work/cg.$1" \
         "$bench" --mode="$mode" "$file" "$1" >"$work/out.$1" 2>"$work/err.$1" ||
         { cat "$work/err.$1" >&2; exit 1; }
@@ -51,7 +53,7 @@ allocations() {
 ir_run=$(instructions "$repeat")
 ir_base=$(instructions 0)
 lines=$(field lines "$work/out.$repeat")
-sent=$(field sent "$work/out.$repeat")
+sent=$(field depth_lines "$work/out.$repeat")
 alloc_run=$(allocations "$repeat")
 alloc_base=$(allocations 0)
 

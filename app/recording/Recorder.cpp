@@ -1,6 +1,7 @@
 #include "app/recording/Recorder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -25,7 +26,7 @@ constexpr int kMaxAttempts = 999;
 
 // An entry in the queue: its head, then by kind
 //   Line:  the line's bytes
-//   Depth: DepthHead, the mark's bytes, the sentence's bytes
+//   Depth: DepthHead, the mark's bytes, the line's bytes (its raw line and CSV row)
 //   Start: StartHead, the folder's bytes
 enum class Kind : std::uint8_t { Line, Depth, Start };
 
@@ -57,21 +58,33 @@ struct Recorder::Shared {
           reserve(queueBytes / 16),
           ring(new char[queueBytes]()) {}  // touched now: no page faults on the main thread later
 
-    // Appends under `lock`; the caller has made sure of the room.
+    // Part of an entry, by the main thread; the caller has made sure of the
+    // room. The writer sees none of it before Publish.
     void Put(const void* bytes, std::size_t size) {
         if (size == 0) return;
-        std::size_t at = head + used;
-        if (at >= capacity) at -= capacity;
+        const std::size_t at = static_cast<std::size_t>(filled % capacity);
         const std::size_t first = std::min(size, capacity - at);
         std::memcpy(ring.get() + at, bytes, first);
         // Only at the ring's end does an entry wrap: one copy, mostly.
         if (first != size) std::memcpy(ring.get(), static_cast<const char*>(bytes) + first, size - first);
-        used += size;
+        filled += size;
     }
-    // An entry's room, under `lock`. Entries leave `reserve` free for a
-    // run's start, so that a slow disk cannot make runs run together.
+    // The entries put so far, to the writer; wakes it if it waits for them.
+    // The writer says it waits before it looks at `produced` the last time,
+    // and this looks after storing it: one of the two sees the other. The
+    // lock is taken so that the writer is inside its wait when woken.
+    void Publish() {
+        produced.store(filled);
+        if (writerWaiting.load() && writerWaiting.exchange(false)) {
+            { const std::lock_guard guard(lock); }
+            wake.notify_one();
+        }
+    }
+    // An entry's room, by the main thread. Entries leave `reserve` free for
+    // a run's start, so that a slow disk cannot make runs run together.
     bool Room(std::size_t size, bool start) const {
         const std::size_t limit = start ? capacity : capacity - reserve;
+        const auto used = static_cast<std::size_t>(filled - consumed.load(std::memory_order_acquire));
         return size <= limit && used <= limit - size;
     }
     void Note(std::string text) {
@@ -85,23 +98,32 @@ struct Recorder::Shared {
     const std::size_t reserve;
     const std::unique_ptr<char[]> ring;
 
+    // The queue holds the bytes from `consumed` to `produced` of all ever
+    // queued, at their count modulo `capacity` in the ring. The main thread
+    // alone moves `produced` and the writer alone `consumed`, so a line is
+    // queued without a lock: the ring's bytes are the writer's once
+    // published, the main thread's again once given back.
+    std::atomic<std::uint64_t> produced{0};
+    std::atomic<std::uint64_t> consumed{0};
+    std::uint64_t filled = 0;  // the main thread's: `produced` and the entry being put
+    std::atomic<bool> writerWaiting{false};
+
+    // The rest is set under the lock, and read under it by any but the main
+    // thread, which sets all of it but the writer's results.
     std::mutex lock;
     std::condition_variable wake;   // the writer: entries, a stop, the end
     std::condition_variable ended;  // Finish: the writer has ended
-    std::size_t head = 0;           // moved by the writer only
-    std::size_t used = 0;
-    bool writerWaiting = false;
-    std::uint64_t run = 0;   // the latest Start's number
-    bool recording = false;  // the latest run queues its entries
+    std::uint64_t run = 0;          // the latest Start's number
+    bool recording = false;         // the latest run queues its entries
     bool quit = false;
     bool done = false;
-    std::uint64_t failedRun = 0;  // the latest run whose recording failed, 0 for none
+    std::atomic<std::uint64_t> failedRun{0};  // the latest run whose recording failed, 0 for none
     FailureNote failure;
-    // The latest run's.
+    // The latest run's. The main thread counts what it turns away without the lock.
     std::uint64_t written = 0;
     std::uint64_t rows = 0;
-    std::uint64_t dropped = 0;
-    std::uint64_t discarded = 0;
+    std::atomic<std::uint64_t> dropped{0};
+    std::atomic<std::uint64_t> discarded{0};
     RecordPaths paths;
 };
 
@@ -111,7 +133,10 @@ namespace {
 // it reads the queue. Only the fields of Shared under its lock are shared.
 class Writer {
 public:
-    explicit Writer(std::shared_ptr<Recorder::Shared> shared) : s_(std::move(shared)) {
+    explicit Writer(std::shared_ptr<Recorder::Shared> shared)
+        : s_(std::move(shared)),
+          readAt_(static_cast<std::size_t>(s_->consumed.load() % s_->capacity)),
+          consumed_(s_->consumed.load()) {
         rawOut_.reserve(2 * kBatchBytes);
         csvOut_.reserve(2 * kBatchBytes);
     }
@@ -150,18 +175,23 @@ private:
         }
     }
 
+    // Under the lock no run starts or stops: a batch taken while the run is
+    // stopped holds all of its entries, and lines come only while it records.
     Batch Wait() {
         std::unique_lock lock(s_->lock);
         for (;;) {
-            if (s_->used > 0 || s_->quit || (!s_->recording && raw_)) return {s_->used, !s_->recording, s_->quit};
-            s_->writerWaiting = true;
+            s_->writerWaiting.store(true);  // before the last look: see Publish
+            const auto queued = static_cast<std::size_t>(s_->produced.load() - consumed_);
+            if (queued > 0 || s_->quit || (!s_->recording && raw_)) {
+                s_->writerWaiting.store(false);
+                return {queued, !s_->recording, s_->quit};
+            }
             if (!pendingSince_) {
                 s_->wake.wait(lock);
             } else if (s_->wake.wait_until(lock, *pendingSince_ + Recorder::kHandOff) == std::cv_status::timeout) {
-                s_->writerWaiting = false;
+                s_->writerWaiting.store(false);
                 return {0, false, false};
             }
-            s_->writerWaiting = false;
         }
     }
 
@@ -191,10 +221,13 @@ private:
                 DepthHead depth;
                 std::memcpy(&depth, body.data(), sizeof depth);
                 body.remove_prefix(sizeof depth);
+                const std::string_view line = body.substr(depth.markSize);
+                AppendRawLine(rawOut_, line, head.unixMs);
+                ++pendingLines_;
                 const std::optional<double> offset =
                     depth.hasOffset ? std::optional<double>(depth.offsetMetres) : std::nullopt;
                 AppendCsvRow(csvOut_, {head.unixMs, depth.sentMetres, depth.sounderMetres, offset,
-                                       body.substr(0, depth.markSize), body.substr(depth.markSize)});
+                                       body.substr(0, depth.markSize), line});
                 ++pendingRows_;
             }
             break;
@@ -226,10 +259,8 @@ private:
     // Taken entries' room, back to the main thread.
     void GiveBack() {
         if (taken_ == 0) return;
-        std::lock_guard lock(s_->lock);
-        s_->head = readAt_;
-        s_->used -= taken_;
-        taken_ = 0;
+        consumed_ += std::exchange(taken_, 0);
+        s_->consumed.store(consumed_, std::memory_order_release);
     }
 
     // Whether an entry of `unixMs` has files to go to; a new local day gets new ones.
@@ -323,7 +354,8 @@ private:
         rawOut_.clear();
         csvOut_.clear();
         failed_ = true;
-        Discard(std::exchange(pendingLines_, 0) + std::exchange(pendingRows_, 0));
+        pendingRows_ = 0;  // each went with its line
+        Discard(std::exchange(pendingLines_, 0));
         std::lock_guard lock(s_->lock);
         s_->Note("recording stopped: cannot " + what + ": " + error);
         s_->failedRun = run_;
@@ -335,7 +367,8 @@ private:
     }
 
     const std::shared_ptr<Recorder::Shared> s_;
-    std::size_t readAt_ = 0;  // the queue's head once `taken_` is given back
+    std::size_t readAt_ = 0;      // in the ring: `consumed_` and `taken_`
+    std::uint64_t consumed_ = 0;  // the queue's head, as given back
     std::size_t taken_ = 0;
     std::string scratch_;
     // The run being written.
@@ -373,16 +406,16 @@ Recorder::~Recorder() {
 
 namespace {
 
-// Under the lock: whether the latest run takes an entry of `size` bytes; one
-// it does not take is counted as it should be.
+// By the main thread: whether the latest run takes an entry of `size` bytes;
+// one it does not take is counted as it should be.
 bool Admit(Recorder::Shared& s, std::size_t size) {
     if (!s.recording) return false;
-    if (s.failedRun == s.run) {
-        ++s.discarded;
+    if (s.failedRun.load(std::memory_order_relaxed) == s.run) {
+        s.discarded.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
     if (!s.Room(size, false)) {
-        ++s.dropped;
+        s.dropped.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
     return true;
@@ -397,7 +430,8 @@ void Recorder::Start(const std::string& folder) {
     {
         std::lock_guard lock(s.lock);
         ++s.run;
-        s.written = s.rows = s.dropped = s.discarded = 0;
+        s.written = s.rows = 0;
+        s.dropped = s.discarded = 0;
         s.paths = {};
         s.recording = false;
         // A writer that has ended (at Finish, or on running out of memory) records no more.
@@ -409,6 +443,7 @@ void Recorder::Start(const std::string& folder) {
                 s.Put(&head, sizeof head);
                 s.Put(&start, sizeof start);
                 s.Put(folder.data(), folder.size());
+                s.produced.store(s.filled);
                 s.recording = true;
                 startWriter = !writer_.joinable();
             } else {
@@ -424,7 +459,8 @@ void Recorder::Start(const std::string& folder) {
         writer_ = vcl::StartThread([shared = shared_] { Writer(shared).Run(); });
     } catch (const std::system_error& error) {
         std::lock_guard lock(s.lock);
-        s.head = s.used = 0;  // no writer has seen the run
+        s.filled = 0;  // no writer has seen the run
+        s.produced = s.consumed = 0;
         s.recording = false;
         s.Note(std::string("recording stopped: no thread to write with: ") + error.what());
         s.failedRun = s.run;
@@ -458,36 +494,26 @@ bool Recorder::Finish(std::chrono::milliseconds limit) {
 
 void Recorder::Line(std::string_view line, std::int64_t unixMs) {
     Shared& s = *shared_;
-    bool wake;
-    {
-        std::lock_guard lock(s.lock);
-        const std::size_t size = sizeof(Head) + line.size();
-        if (!Admit(s, size)) return;
-        const Head head{static_cast<std::uint32_t>(size), Kind::Line, unixMs};
-        s.Put(&head, sizeof head);
-        s.Put(line.data(), line.size());
-        wake = std::exchange(s.writerWaiting, false);
-    }
-    if (wake) s.wake.notify_one();
+    const std::size_t size = sizeof(Head) + line.size();
+    if (!Admit(s, size)) return;
+    const Head head{static_cast<std::uint32_t>(size), Kind::Line, unixMs};
+    s.Put(&head, sizeof head);
+    s.Put(line.data(), line.size());
+    s.Publish();
 }
 
-void Recorder::Depth(const DepthRow& row) {
+void Recorder::LineAndDepth(const DepthRow& row) {
     Shared& s = *shared_;
-    bool wake;
-    {
-        std::lock_guard lock(s.lock);
-        const std::size_t size = sizeof(Head) + sizeof(DepthHead) + row.mark.size() + row.sentence.size();
-        if (!Admit(s, size)) return;
-        const Head head{static_cast<std::uint32_t>(size), Kind::Depth, row.unixMs};
-        const DepthHead depth{row.sentMetres, row.sounderMetres, row.offsetMetres.value_or(0),
-                              static_cast<std::uint32_t>(row.mark.size()), row.offsetMetres.has_value()};
-        s.Put(&head, sizeof head);
-        s.Put(&depth, sizeof depth);
-        s.Put(row.mark.data(), row.mark.size());
-        s.Put(row.sentence.data(), row.sentence.size());
-        wake = std::exchange(s.writerWaiting, false);
-    }
-    if (wake) s.wake.notify_one();
+    const std::size_t size = sizeof(Head) + sizeof(DepthHead) + row.mark.size() + row.sentence.size();
+    if (!Admit(s, size)) return;
+    const Head head{static_cast<std::uint32_t>(size), Kind::Depth, row.unixMs};
+    const DepthHead depth{row.sentMetres, row.sounderMetres, row.offsetMetres.value_or(0),
+                          static_cast<std::uint32_t>(row.mark.size()), row.offsetMetres.has_value()};
+    s.Put(&head, sizeof head);
+    s.Put(&depth, sizeof depth);
+    s.Put(row.mark.data(), row.mark.size());
+    s.Put(row.sentence.data(), row.sentence.size());
+    s.Publish();
 }
 
 namespace {
@@ -508,8 +534,8 @@ bool Recorder::Active() const {
 
 std::uint64_t Recorder::Written() const { return Locked(*shared_, &Shared::written); }
 std::uint64_t Recorder::RowsWritten() const { return Locked(*shared_, &Shared::rows); }
-std::uint64_t Recorder::Dropped() const { return Locked(*shared_, &Shared::dropped); }
-std::uint64_t Recorder::Discarded() const { return Locked(*shared_, &Shared::discarded); }
+std::uint64_t Recorder::Dropped() const { return shared_->dropped.load(std::memory_order_relaxed); }
+std::uint64_t Recorder::Discarded() const { return shared_->discarded.load(std::memory_order_relaxed); }
 FailureNote Recorder::Failure() const { return Locked(*shared_, &Shared::failure); }
 RecordPaths Recorder::Paths() const { return Locked(*shared_, &Shared::paths); }
 

@@ -3,19 +3,18 @@
 // raw file, every depth sent to the host to a CSV file (RecordFormat.h), a
 // new pair of files per run and per local day, in a folder the writer makes.
 //
-// Thread contract: Start, Stop, Finish, Line and Depth belong to one thread,
-// the main one; the getters may be called from any. None of them waits for
-// the disk. Line and Depth copy their entry into a queue of bytes allocated
-// once, under a lock held for that copy only, and drop it, counted, when the
-// queue is full. A writer thread, started by the first Start that names a
-// folder, takes the queue in order: it makes the folder and the files,
-// formats, and hands the files its bytes at least once a second (or each
-// 64 KiB), and closes them at Stop. The run's markers travel in the queue,
-// so an old run's entries always end in the old run's files, however far
-// behind the disk is. One lock guards the queue's bounds, the counters, the
-// failure note and the file names; the queue's bytes between its bounds are
-// the writer's to read until it gives them back, the rest the main thread's
-// to fill. The writer never calls the main thread.
+// Thread contract: Start, Stop, Finish, Line and LineAndDepth belong to one
+// thread, the main one; the getters may be called from any. None of them
+// waits for the disk. Line and LineAndDepth copy their entry into a queue of
+// bytes allocated once, without a lock (the main thread alone adds to it,
+// the writer alone takes from it), and drop it, counted, when the queue is
+// full. A writer thread, started by the first Start that names a folder,
+// takes the queue in order: it makes the folder and the files, formats, and
+// hands the files its bytes at least once a second (or each 64 KiB), and
+// closes them at Stop. The run's markers travel in the queue, so an old
+// run's entries always end in the old run's files, however far behind the
+// disk is. A lock guards the run's state, the writer's counters, the failure
+// note and the file names. The writer never calls the main thread.
 //
 // A disk that fails (the folder, a file, a write) ends the recording of that
 // run: the first failure's sentence is kept for the caller to show, the run
@@ -79,8 +78,10 @@ public:
 
     // A received line, whatever bytes it holds, received at `unixMs`.
     void Line(std::string_view line, std::int64_t unixMs);
-    // A depth as it was sent to the host.
-    void Depth(const DepthRow& row);
+    // A received line whose depth was sent to the host, in place of Line:
+    // `row.sentence` is the line, `row.unixMs` its receive time. One entry
+    // for the two, so that they are kept or dropped together.
+    void LineAndDepth(const DepthRow& row);
 
     // The run is being recorded: it named a folder and nothing has failed.
     bool Active() const;

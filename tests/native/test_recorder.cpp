@@ -326,12 +326,14 @@ TEST_F(RecorderTest, LinesAndRowsArriveInOrderThroughAQueueThatRunsRound) {
     }
     for (int i = 0; i < 2000; ++i) {
         const std::int64_t at = kStart + i;
-        offer([&] { recorder->Line(lines[i], at); });
         AppendRawLine(raw, lines[i], at);
-        if (i % 2) continue;
+        if (i % 2) {
+            offer([&] { recorder->Line(lines[i], at); });
+            continue;
+        }
         const std::optional<double> offset = i % 4 ? std::optional<double>(0.3) : std::nullopt;
         const DepthRow row{at, i * 0.01, i * 0.01 - 0.3, offset, marks[i], lines[i]};
-        offer([&] { recorder->Depth(row); });
+        offer([&] { recorder->LineAndDepth(row); });
         AppendCsvRow(csv, row);
     }
     EXPECT_GT(raw.size() + csv.size(), 20 * kQueue);
@@ -363,10 +365,8 @@ TEST_F(RecorderTest, EachRunAndEachLocalDayHaveAPairOfTheirOwn) {
     // From two seconds before local midnight into the next day.
     now = kLocalMidnight - 2000;
     recorder->Start("rec");
-    recorder->Line("$A", kLocalMidnight - 1);
-    recorder->Depth({kLocalMidnight - 1, 1, 1, std::nullopt, "", "$A"});
-    recorder->Line("$B", kLocalMidnight + 500);
-    recorder->Depth({kLocalMidnight + 500, 2, 2, std::nullopt, "", "$B"});
+    recorder->LineAndDepth({kLocalMidnight - 1, 1, 1, std::nullopt, "", "$A"});
+    recorder->LineAndDepth({kLocalMidnight + 500, 2, 2, std::nullopt, "", "$B"});
     recorder->Stop();
     const std::string day1 = In("Bathyra-20261218-235958");
     const std::string day2 = In("Bathyra-20261219-000000");
@@ -408,8 +408,7 @@ TEST_F(RecorderTest, RunsQueuedBehindAHungDiskStayApart) {
     recorder->Stop();
     now = kStart + 1000;
     recorder->Start("rec");
-    recorder->Line("$B", kStart + 1000);
-    recorder->Depth({kStart + 1000, 3, 3, std::nullopt, "", "$B"});
+    recorder->LineAndDepth({kStart + 1000, 3, 3, std::nullopt, "", "$B"});
     disk->GoOn();
     EXPECT_TRUE(recorder->Finish(20s));
     const std::string first = In(kRun);
@@ -470,7 +469,7 @@ TEST_F(RecorderTest, AFailingDiskStopsTheRunsRecordingOnceAndTheNextRunRecordsAg
         EXPECT_EQ(recorder->Failure().text, "recording stopped: " + std::string(c.failure));
         EXPECT_FALSE(recorder->Active());
         recorder->Line("$B", kStart + 1);
-        recorder->Depth({kStart + 1, 1, 1, std::nullopt, "", "$B"});
+        recorder->LineAndDepth({kStart + 1, 1, 1, std::nullopt, "", "$C"});
         recorder->Stop();
         EXPECT_TRUE(WaitUntil([&] { return recorder->Discarded() == 3; })) << recorder->Discarded();
         EXPECT_EQ(recorder->Written() + recorder->Dropped(), 0u);
@@ -518,8 +517,8 @@ TEST(RecorderFiles, RawFileReadsBackAsTheLinesGivenAndNoFileIsOverwritten) {
     const auto record = [&] {
         Recorder recorder(SystemRecordFiles(), clock);
         recorder.Start(folder);
-        for (std::size_t i = 0; i < lines.size(); ++i) recorder.Line(lines[i], kStart + static_cast<std::int64_t>(i));
-        recorder.Depth({kStart, 2.4, 2.4, std::nullopt, "", kDbt});
+        recorder.LineAndDepth({kStart, 2.4, 2.4, std::nullopt, "", lines[0]});
+        for (std::size_t i = 1; i < lines.size(); ++i) recorder.Line(lines[i], kStart + static_cast<std::int64_t>(i));
         EXPECT_TRUE(recorder.Finish(20s)) << recorder.Failure().text;
         return recorder.Paths();
     };
