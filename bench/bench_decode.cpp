@@ -122,11 +122,14 @@ RunResult RunForm(const Lines& lines, long repeat, Feed feed) {
     // the recording crosses measures its rare raising and ending as well.
     const char* alarm = std::getenv("BENCH_SHALLOW_ALARM");
     form.Alarm.SetThreshold(alarm ? std::atof(alarm) : 0.3);
+    // Each line as line assembly hands it over, made before the run: what
+    // is counted is ProcessLine's work, not the bench's copying.
+    const std::vector<std::string> assembled(lines.begin(), lines.end());
     RunResult r;
     for (long i = 0; i < repeat; ++i) {
-        for (std::string_view view : lines) {
+        for (const std::string& line : assembled) {
             ++r.lines;
-            feed(form, view);
+            feed(form, line);
         }
     }
     r.sent = DepthLines(lines) * repeat;
@@ -141,11 +144,7 @@ RunResult RunForm(const Lines& lines, long repeat, Feed feed) {
 }
 
 RunResult RunProcessLine(const Lines& lines, long repeat) {
-    std::string line;
-    return RunForm(lines, repeat, [&line](unit1::TForm1& form, std::string_view view) {
-        line.assign(view);  // the line as line assembly hands it over
-        form.ProcessLine(line);
-    });
+    return RunForm(lines, repeat, [](unit1::TForm1& form, const std::string& line) { form.ProcessLine(line); });
 }
 
 // Under callgrind the threads take turns, and a writer left without one
@@ -170,22 +169,20 @@ RunResult RunSoundings(const Lines& lines, long repeat) {
         const char* base = std::getenv("BENCH_RECORD_DIR");
         form.StartRecording(std::string(base ? base : "/tmp") + "/bathyra-bench-" + std::to_string(::getpid()));
     };
-    std::string line;
     return RunForm(
         lines, repeat,
-        [&line, fed = std::uint64_t(0), bytes = std::size_t(0)](unit1::TForm1& form, std::string_view view) mutable {
-            line.assign(view);
+        [fed = std::uint64_t(0), bytes = std::size_t(0)](unit1::TForm1& form, const std::string& line) mutable {
             form.ProcessLine(line);
             ++fed;
-            if ((bytes += view.size()) < kBytesBetweenWaits) return;
+            if ((bytes += line.size()) < kBytesBetweenWaits) return;
             bytes = 0;
             WaitForWriter(form, fed);
         });
 }
 
 RunResult RunAssembly(const Lines& lines, long repeat) {
-    return RunForm(lines, repeat, [](unit1::TForm1& form, std::string_view view) {
-        for (const char c : view) form.AssembleByte(static_cast<std::uint8_t>(c));
+    return RunForm(lines, repeat, [](unit1::TForm1& form, const std::string& line) {
+        for (const char c : line) form.AssembleByte(static_cast<std::uint8_t>(c));
         form.AssembleByte('\r');
         form.AssembleByte('\n');
     });

@@ -69,6 +69,14 @@ struct Recorder::Shared {
         if (first != size) std::memcpy(ring.get(), static_cast<const char*>(bytes) + first, size - first);
         filled += size;
     }
+    // An entry of `size` bytes in one piece where the next begins, or null
+    // where it would run round the ring's end: then Put takes its parts.
+    char* Contiguous(std::size_t size) {
+        const std::size_t at = static_cast<std::size_t>(filled % capacity);
+        if (size > capacity - at) return nullptr;
+        filled += size;
+        return ring.get() + at;
+    }
     // The entries put so far, to the writer; wakes it if it waits for them.
     // The writer says it waits before it looks at `produced` the last time,
     // and this looks after storing it: one of the two sees the other. The
@@ -492,13 +500,19 @@ bool Recorder::Finish(std::chrono::milliseconds limit) {
     return s.failedRun != s.run;
 }
 
+// The heads' copies are of a fixed size: the compiler makes them moves.
 void Recorder::Line(std::string_view line, std::int64_t unixMs) {
     Shared& s = *shared_;
     const std::size_t size = sizeof(Head) + line.size();
     if (!Admit(s, size)) return;
     const Head head{static_cast<std::uint32_t>(size), Kind::Line, unixMs};
-    s.Put(&head, sizeof head);
-    s.Put(line.data(), line.size());
+    if (char* at = s.Contiguous(size)) {
+        std::memcpy(at, &head, sizeof head);
+        std::memcpy(at + sizeof head, line.data(), line.size());
+    } else {
+        s.Put(&head, sizeof head);
+        s.Put(line.data(), line.size());
+    }
     s.Publish();
 }
 
@@ -509,10 +523,18 @@ void Recorder::LineAndDepth(const DepthRow& row) {
     const Head head{static_cast<std::uint32_t>(size), Kind::Depth, row.unixMs};
     const DepthHead depth{row.sentMetres, row.sounderMetres, row.offsetMetres.value_or(0),
                           static_cast<std::uint32_t>(row.mark.size()), row.offsetMetres.has_value()};
-    s.Put(&head, sizeof head);
-    s.Put(&depth, sizeof depth);
-    s.Put(row.mark.data(), row.mark.size());
-    s.Put(row.sentence.data(), row.sentence.size());
+    if (char* at = s.Contiguous(size)) {
+        std::memcpy(at, &head, sizeof head);
+        std::memcpy(at + sizeof head, &depth, sizeof depth);
+        at += sizeof head + sizeof depth;
+        if (!row.mark.empty()) std::memcpy(at, row.mark.data(), row.mark.size());
+        std::memcpy(at + row.mark.size(), row.sentence.data(), row.sentence.size());
+    } else {
+        s.Put(&head, sizeof head);
+        s.Put(&depth, sizeof depth);
+        s.Put(row.mark.data(), row.mark.size());
+        s.Put(row.sentence.data(), row.sentence.size());
+    }
     s.Publish();
 }
 
