@@ -1,23 +1,60 @@
 #include "app/DepthDecoder.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "app/textutil.h"
 
 namespace depth {
 
 namespace {
 
-bool IsFeetUnit(std::string_view unit) { return unit.size() == 1 && textutil::UpperByte(unit[0]) == 'F'; }
+// A unit field that names feet: F or f, but for blanks around it; an empty
+// field is as `emptyIsFeet` says.
+bool IsFeetUnit(std::string_view field, bool emptyIsFeet) {
+    if (field.empty()) return emptyIsFeet;
+    std::size_t first = 0;
+    std::size_t last = field.size();
+    while (first != last && field[first] == ' ') ++first;
+    while (last != first && field[last - 1] == ' ') --last;
+    return last - first == 1 && textutil::UpperByte(field[first]) == 'F';
+}
 
-// Fields 1 to N of a line, cut in one pass over its commas. A missing field
-// is empty, and reads like an empty one: as the default.
+// Eight bytes at once, where the first byte is the lowest: the top bit of
+// each byte that is a comma, and no other bit (no borrow runs between bytes).
+constexpr bool kWordsByBytes = std::endian::native == std::endian::little;
+constexpr std::uint64_t CommaBits(std::uint64_t word) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t x = word ^ 0x2C2C2C2C2C2C2C2CULL;  // a comma's byte becomes 0
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+static_assert(CommaBits(0x2C00002C412C2C2DULL) == 0x8000008000808000ULL);
+
+// Fields 1 to N of a line, cut in one pass over its commas, eight bytes at
+// a time where the line has them. A missing field is empty, and reads like
+// an empty one: as the default.
 template <int N>
 class LeadingFields {
 public:
     explicit LeadingFields(std::string_view line) {
         const char* start = line.data();
         const char* const end = start + line.size();
+        const char* p = start;
         int n = 1;
-        for (const char* p = start; p != end; ++p) {
+        if constexpr (kWordsByBytes) {
+            for (; end - p >= 8; p += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, sizeof word);
+                for (std::uint64_t commas = CommaBits(word); commas != 0; commas &= commas - 1) {
+                    const char* const comma = p + (std::countr_zero(commas) >> 3);
+                    fields_[n] = std::string_view(start, std::size_t(comma - start));
+                    if (++n > N) return;
+                    start = comma + 1;
+                }
+            }
+        }
+        for (; p != end; ++p) {
             if (*p != ',') continue;
             fields_[n] = std::string_view(start, std::size_t(p - start));
             if (++n > N) return;
@@ -25,6 +62,7 @@ public:
         }
         fields_[n] = std::string_view(start, std::size_t(end - start));
     }
+    std::string_view Field(int n) const { return fields_[n]; }
 
     double Value(int n, double def) const { return textutil::FieldValue(fields_[n], def); }
     // Blanks stripped, or `def` for an empty field.
@@ -69,12 +107,14 @@ SentenceKind ClassifySentence(std::string_view line) {
 double DecodeDbt(std::string_view line) {
     const LeadingFields<5> fields(line);
     double depth = fields.Value(4, kNoDepth);
-    std::string_view unit = fields.Text(5, "M");
-    if (depth == kNoDepth) {
+    bool feet = false;
+    if (depth != kNoDepth) {
+        feet = IsFeetUnit(fields.Field(5), false);
+    } else {
         depth = fields.Value(2, kNoDepth);
-        unit = fields.Text(3, "F");
+        feet = IsFeetUnit(fields.Field(3), true);
     }
-    if (depth != kNoDepth && IsFeetUnit(unit)) depth /= kFeetPerMetre;
+    if (depth != kNoDepth && feet) depth /= kFeetPerMetre;
     return depth;
 }
 

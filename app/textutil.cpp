@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 namespace textutil {
 
@@ -299,42 +300,51 @@ char* PutPair(char* p, unsigned pair) {
     p[1] = kDigitPairs[2 * pair + 1];
     return p;
 }
+
+// The direct path of WriteFixed for `digits` decimals, or null where
+// FormatFixed must decide. `Digits` is int, or a constant for the title's
+// hundredths, whose divisions the compiler then makes multiplications.
+// Below 2^36 the product is off by less than 1E-5 and the rounding to 18
+// significant digits moves it by less than 1E-6, so the scaled value rounds
+// half away from zero as the 18-digit form does, unless its fraction lies
+// within the margin of one half.
+template <class Digits>
+char* WriteScaled(char* out, Digits digits, double value) {
+    constexpr double kScaledLimit = 68719476736.0;
+    constexpr double kTieMargin = 1e-4;
+    const double scaled = std::fabs(value) * kPowersOfTen[digits];
+    if (!(scaled < kScaledLimit)) return nullptr;
+    std::uint64_t rounded = std::uint64_t(scaled);
+    const double fraction = scaled - double(rounded);
+    if (!(std::fabs(fraction - 0.5) > kTieMargin)) return nullptr;
+    rounded += fraction > 0.5;
+    if (std::signbit(value) && rounded != 0) *out++ = '-';
+    // Written in place from the back, once the length is known, two digits
+    // at a time.
+    std::uint64_t whole = rounded / kIntegerPowersOfTen[digits];
+    int places = digits > 0 ? digits + 2 : 1;
+    for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++places;
+    char* const end = out + places;
+    char* p = end;
+    int k = digits;
+    for (; k >= 2; k -= 2, rounded /= 100) p = PutPair(p, unsigned(rounded % 100));
+    if (k > 0) *--p = char('0' + rounded % 10);
+    if (digits > 0) *--p = '.';
+    for (; whole >= 100; whole /= 100) p = PutPair(p, unsigned(whole % 100));
+    if (whole >= 10)
+        PutPair(p, unsigned(whole));
+    else
+        *--p = char('0' + whole);
+    return end;
+}
+
 }  // namespace
 
 char* WriteFixed(char* out, int precision, int digits, double value) {
-    // Below 2^36 the product is off by less than 1E-5 and the rounding to 18
-    // significant digits moves it by less than 1E-6, so the scaled value
-    // rounds half away from zero as the 18-digit form does, unless its
-    // fraction lies within the margin of one half.
-    constexpr double kScaledLimit = 68719476736.0;
-    constexpr double kTieMargin = 1e-4;
     if (precision >= 18 && digits >= 0 && digits <= 18) {
-        const double scaled = std::fabs(value) * kPowersOfTen[digits];
-        if (scaled < kScaledLimit) {
-            std::uint64_t rounded = std::uint64_t(scaled);
-            const double fraction = scaled - double(rounded);
-            if (std::fabs(fraction - 0.5) > kTieMargin) {
-                rounded += fraction > 0.5;
-                if (std::signbit(value) && rounded != 0) *out++ = '-';
-                // Written in place from the back, once the length is known,
-                // two digits at a time.
-                std::uint64_t whole = rounded / kIntegerPowersOfTen[digits];
-                int places = digits > 0 ? digits + 2 : 1;
-                for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++places;
-                char* const end = out + places;
-                char* p = end;
-                int k = digits;
-                for (; k >= 2; k -= 2, rounded /= 100) p = PutPair(p, unsigned(rounded % 100));
-                if (k > 0) *--p = char('0' + rounded % 10);
-                if (digits > 0) *--p = '.';
-                for (; whole >= 100; whole /= 100) p = PutPair(p, unsigned(whole % 100));
-                if (whole >= 10)
-                    PutPair(p, unsigned(whole));
-                else
-                    *--p = char('0' + whole);
-                return end;
-            }
-        }
+        char* const end =
+            digits == 2 ? WriteScaled(out, std::integral_constant<int, 2>{}, value) : WriteScaled(out, digits, value);
+        if (end) return end;
     }
     const std::string text = FormatFixed(precision, digits, value);
     return std::copy(text.begin(), text.end(), out);

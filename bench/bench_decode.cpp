@@ -57,12 +57,13 @@ RunResult RunDepths(const Lines& lines, long repeat, Send send) {
         for (std::string_view line : lines) {
             ++r.lines;
             double metres = 0;
-            switch (depth::ClassifySentence(line)) {
+            const std::string_view sentence = depth::SentenceOf(line);  // behind any tag blocks
+            switch (depth::ClassifySentence(sentence)) {
             case depth::SentenceKind::DBT:
-                metres = depth::DecodeDbt(line);
+                metres = depth::DecodeDbt(sentence);
                 break;
             case depth::SentenceKind::DPT:
-                metres = depth::DecodeDpt(line);
+                metres = depth::DecodeDpt(sentence);
                 break;
             case depth::SentenceKind::None:
                 continue;
