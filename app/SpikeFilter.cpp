@@ -75,20 +75,6 @@ double LimitFromText(std::string_view key, std::string_view text, double def, do
 
 }  // namespace
 
-std::string_view VerdictText(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::Kept:
-        return "kept";
-    case Verdict::NewBottom:
-        return "new bottom";
-    case Verdict::OutOfRange:
-        return "out of range";
-    case Verdict::Spike:
-        return "spike";
-    }
-    return "?";
-}
-
 Settings LimitsFromSettings(const Lookup& read) {
     // Below 5 % the sounder's own noise (1.8 % and 6 cm) comes near; above
     // 500 % nothing but a code would be deep enough to drop. A distance

@@ -85,8 +85,20 @@ enum class Verdict {
     Spike,       // dropped
 };
 constexpr bool Sent(Verdict verdict) { return verdict == Verdict::Kept || verdict == Verdict::NewBottom; }
-// "kept", "new bottom", "out of range", "spike": for the raw-data log's mark and the CSV.
-std::string_view VerdictText(Verdict verdict);
+// For the raw-data log's mark and the CSV; inline, as every depth's row names one.
+constexpr std::string_view VerdictText(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Kept:
+        return "kept";
+    case Verdict::NewBottom:
+        return "new bottom";
+    case Verdict::OutOfRange:
+        return "out of range";
+    case Verdict::Spike:
+        return "spike";
+    }
+    return "?";
+}
 
 struct Counters {
     std::uint64_t outOfRange = 0;

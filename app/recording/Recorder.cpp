@@ -416,7 +416,7 @@ namespace {
 
 // By the main thread: whether the latest run takes an entry of `size` bytes;
 // one it does not take is counted as it should be.
-bool Admit(Recorder::Shared& s, std::size_t size) {
+[[gnu::always_inline]] inline bool Admit(Recorder::Shared& s, std::size_t size) {
     if (!s.recording) return false;
     if (s.failedRun.load(std::memory_order_relaxed) == s.run) {
         s.discarded.fetch_add(1, std::memory_order_relaxed);
