@@ -36,12 +36,14 @@ void TForm1::CloseRecording() {
 }
 
 void TForm1::AppendRecordStatus(std::string& text) const {
-    // A failure is said once, here, for the rest of the run: never a box per line.
-    if (const recording::FailureNote failure = Recording.Failure(); !failure.text.empty() && recordingRun_) {
-        text += "; " + failure.text;
+    if (!recordingRun_) return;
+    // A failure is said once, here, for the rest of the run: never a box per
+    // line. A run that records has none, whatever an earlier run met.
+    if (!Recording.Active()) {
+        if (const recording::FailureNote failure = Recording.Failure(); !failure.text.empty())
+            text += "; " + failure.text;
         return;
     }
-    if (!recordingRun_) return;
     text += "; recorded " + std::to_string(Recording.Written());
     if (const std::uint64_t dropped = Recording.Dropped()) text += ", " + std::to_string(dropped) + " not (queue full)";
 }

@@ -98,6 +98,30 @@ TEST_F(RecordingRoadTest, EveryLineAndEveryDepthSentReachTheFiles) {
     EXPECT_EQ(FileLines(raw).size(), lines.size()) << "the first run's file is left as it was";
 }
 
+// A line that comes while the message dispatch of another runs is only
+// logged, yet recorded: after the line it interrupted, and with no row.
+TEST_F(RecordingRoadTest, ALineDuringTheDispatchIsRecordedAfterTheLineItInterrupted) {
+    auto& f = CreateForm();
+    f.cRecord->SetText(Folder());
+    Start();
+    int dispatches = 0;
+    vcl::native::SetProcessMessagesHook([&] {
+        if (++dispatches == 1) f.ProcessLine("$SDDPT,9.9,0");
+    });
+    f.ProcessLine("$SDDPT,1.5,0");
+    vcl::native::SetProcessMessagesHook({});
+    ASSERT_TRUE(PumpUntil([&] { return !f.Recording.Paths().csv.empty(); }, std::chrono::seconds(10)));
+    const recording::RecordPaths paths = f.Recording.Paths();
+    Stop();
+    const Strings raw = WaitForLines(paths.raw, 2);
+    ASSERT_EQ(raw.size(), 2u);
+    EXPECT_EQ(raw[0].substr(raw[0].find('\\', 1) + 1), "$SDDPT,1.5,0");
+    EXPECT_EQ(raw[1].substr(raw[1].find('\\', 1) + 1), "$SDDPT,9.9,0");
+    const Strings rows = WaitForLines(paths.csv, 2);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].substr(rows[1].find(',') + 1), "1.5,1.5,,,\"$SDDPT,1.5,0\"");
+}
+
 // The session ends during a run: what came is in the files, closed within
 // the bounded wait, and nothing waits for the user.
 TEST_F(RecordingRoadTest, TheSessionsEndClosesTheFilesWithoutABox) {
@@ -148,6 +172,21 @@ TEST_F(RecordingRoadTest, AFailingDiskIsNamedOnTheStatusLineAndTheRunGoesOn) {
         std::chrono::seconds(10)))
         << f.LineStatus->Text();
     EXPECT_TRUE(vcl::native::ShownMessages().empty());
+    Stop();
+
+    // The next run records: its status line tells of it, not of the failure before.
+    f.cRecord->SetText(Folder());
+    Start();
+    Send("$SDDPT,4.5,0.3*55\r\n");
+    ASSERT_TRUE(PumpUntilDepths(3));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            f.ShowLineStatus(vcl::TickCount());
+            return f.LineStatus->Text().find("recorded 1") != std::string::npos;
+        },
+        std::chrono::seconds(10)))
+        << f.LineStatus->Text();
+    EXPECT_EQ(f.LineStatus->Text().find("plain-file"), std::string::npos) << f.LineStatus->Text();
     Stop();
 }
 
