@@ -30,7 +30,7 @@ sys.path.insert(0, str(ROOT / "bench"))
 import harness  # noqa: E402
 import road  # noqa: E402
 import sounder  # noqa: E402
-from road_wine import CpuMeter, bathyra_pid, measure_latency, percentile, row  # noqa: E402
+from road_wine import CpuMeter, bathyra_pid, give_up, measure_latency, percentile, row, table_head  # noqa: E402
 
 
 def free_udp_port():
@@ -101,14 +101,9 @@ def main():
             stop_source(rig)
             rig.close_programs()
         except harness.TestFailure as e:
-            case.screenshot("failure")
-            case.keep_files()
-            sys.exit(f"network_wine: {e}")
+            give_up(case, "network_wine", e)
 
-    print()
-    harness.print_timing_label()
-    row("measurement", "value", "target", "")
-    row("-" * 44, "-" * 24, "-" * 26, "-" * 4)
+    table_head()
     latency_rows(f"udp:{port}", datagrams, udp_lost)
     latency_rows("COM1 at 4800 baud", serial, serial_lost)
     row("(b) CPU, UDP port listened on, no data", f"{idle[0]:.2f} % of a core", "< 2 %",

@@ -24,7 +24,7 @@ sys.path.insert(0, str(ROOT.parent / "tests" / "wine"))
 sys.path.insert(0, str(ROOT))
 import harness  # noqa: E402
 import road  # noqa: E402
-from road_wine import LINE_115200, offer, row  # noqa: E402
+from road_wine import LINE_115200, give_up, offer, row, table_head  # noqa: E402
 
 # No offset: each depth at the host names its sentence by its number.
 SETTINGS = "[System]\r\nSpike Filter=1\r\nRecord Folder={folder}\r\n"
@@ -82,14 +82,9 @@ def main():
             case.keep_files()
             rig.close_programs()
         except harness.TestFailure as e:
-            case.screenshot("failure")
-            case.keep_files()
-            sys.exit(f"recording_wine: {e}")
+            give_up(case, "recording_wine", e)
 
-    print()
-    harness.print_timing_label()
-    row("measurement", "value", "target", "")
-    row("-" * 44, "-" * 24, "-" * 26, "-" * 4)
+    table_head()
     for label, r in results:
         row(f"{label}: bytes a second carried", f"{r['carried']:,.0f} B/s")
         row("  lines recorded (raw file)", f"{r['lines']:,}")

@@ -169,6 +169,21 @@ def row(what, value, target="", verdict=""):
     print(f"{what:<44} {value:>24}  {target:<26} {verdict}")
 
 
+def table_head():
+    """The results' heading: how the programs ran, then the columns of row()."""
+    print()
+    harness.print_timing_label()
+    row("measurement", "value", "target", "")
+    row("-" * 44, "-" * 24, "-" * 26, "-" * 4)
+
+
+def give_up(case, bench, error):
+    """Ends a bench whose run failed, with what the case saw kept."""
+    case.screenshot("failure")
+    case.keep_files()
+    sys.exit(f"{bench}: {error}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="cross build folder")
@@ -208,14 +223,9 @@ def main():
             rig.press_stop()
             rig.close_programs()
         except harness.TestFailure as e:
-            case.screenshot("failure")
-            case.keep_files()
-            sys.exit(f"road_wine: {e}")
+            give_up(case, "road_wine", e)
 
-    print()
-    harness.print_timing_label()
-    row("measurement", "value", "target", "")
-    row("-" * 44, "-" * 24, "-" * 26, "-" * 4)
+    table_head()
     if latencies:
         p50, p99 = statistics.median(latencies), percentile(latencies, 0.99)
         limit = POLL_MS + 20
