@@ -189,11 +189,23 @@ class Case:
         print(f"ARTEFACT {path}", flush=True)
         return path
 
-    def mouse_click(self, x, y, button=1):
-        """A real click at screen coordinates, through the X server."""
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button)],
-                       env={**os.environ, "DISPLAY": self.session.display.name}, check=True,
-                       capture_output=True, timeout=30)
+    def xdotool(self, *args):
+        """Real input through the X server; returns xdotool's output."""
+        return subprocess.run(["xdotool", *map(str, args)], env={**os.environ, "DISPLAY": self.session.display.name},
+                              check=True, capture_output=True, timeout=30).stdout.decode()
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to screen coordinates and returns once it is there."""
+        here = dict(field.split("=", 1) for field in self.xdotool("getmouselocation", "--shell").split())
+        # --sync waits for the pointer to leave where it was: over a Wine
+        # window it waited out its own 15 s limit when already at the target.
+        if (int(here["X"]), int(here["Y"])) != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
+
+    def mouse_click(self, x, y, button=1, repeat=1):
+        """A real click (or repeat clicks 80 ms apart) at screen coordinates."""
+        self.move_pointer(x, y)
+        self.xdotool("click", "--repeat", repeat, "--delay", 80, button)
 
     def keep_files(self):
         """Copies the case's files (settings, call logs, program output) to the artefacts."""
