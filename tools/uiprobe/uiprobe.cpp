@@ -11,6 +11,9 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -895,22 +898,90 @@ const Command kCommands[] = {
 int usage() {
     std::fprintf(stderr, "usage: uiprobe <command> ...\n");
     for (const auto& c : kCommands) std::fprintf(stderr, "  uiprobe %s\n", c.usage);
+    std::fprintf(stderr, "  uiprobe serve <token>             commands from standard input, one a line\n");
     return kUsage;
+}
+
+int dispatch(const std::wstring& name, const Args& args) {
+    for (const auto& c : kCommands) {
+        if (name != c.name) continue;
+        if (args.size() < c.minArgs) return usage();
+        return c.run(args);
+    }
+    return usage();
+}
+
+// The inverse of escaped(), on one argument of a serve line.
+std::wstring unescaped(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        switch (s[++i]) {
+        case 'r':
+            out += '\r';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        default:
+            out += s[i];
+        }
+    }
+    if (out.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, out.data(), int(out.size()), nullptr, 0);
+    std::wstring w(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, out.data(), int(out.size()), w.data(), n);
+    return w;
+}
+
+// One process for a whole test run: under Wine, and far more under the
+// emulation of 32-bit programs, starting a process costs more than most
+// commands. Each line is a command and its arguments, TAB-separated and
+// escaped as the output is; after its output comes "<token> <exit code>",
+// once what it said on standard error has been written. Ends at the end of
+// the input.
+int serve(const std::wstring& token) {
+    _setmode(_fileno(stdin), _O_BINARY);  // a Ctrl-Z in a text would end a text-mode read
+    const std::string done = utf8(token) + " ";
+    std::string text;
+    for (int c; (c = std::getchar()) != EOF;) {
+        if (c != '\n') {
+            text += char(c);
+            continue;
+        }
+        std::vector<std::wstring> fields;
+        for (size_t at = 0;;) {
+            size_t tab = text.find('\t', at);
+            fields.push_back(unescaped(text.substr(at, tab == std::string::npos ? tab : tab - at)));
+            if (tab == std::string::npos) break;
+            at = tab + 1;
+        }
+        text.clear();
+        Args args;
+        args.v.assign(fields.begin() + 1, fields.end());
+        const int code = dispatch(fields[0], args);
+        std::fflush(stderr);
+        line(done + std::to_string(code));
+    }
+    return kOk;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     // The programs under test are DPI aware: an unaware probe would see their
-    // windows, and the system metrics, scaled back to 96 dots per inch.
+    // windows, and the system metrics, scaled back to 96 dots per inch; and
+    // it sees the density that held when it started.
     SetProcessDPIAware();
     if (argc < 2) return usage();
+    if (argc == 3 && std::wcscmp(argv[1], L"serve") == 0) return serve(argv[2]);
     Args args;
     for (int i = 2; i < argc; ++i) args.v.emplace_back(argv[i]);
-    for (const auto& c : kCommands) {
-        if (std::wcscmp(argv[1], c.name) != 0) continue;
-        if (args.size() < c.minArgs) return usage();
-        return c.run(args);
-    }
-    return usage();
+    return dispatch(argv[1], args);
 }

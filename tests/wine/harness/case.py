@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-from .core import check, HarnessError, log, run_collected, TestFailure, unescape
+from .core import check, HarnessError, log, TestFailure, unescape
 from .programs import HostCall, MessageBox, Program
 from .serial_lines import SerialLine
 
@@ -87,16 +87,17 @@ class Case:
         """Display density for the programs started after this; undone when the case closes."""
         self.density_set = True
         self.session.wine.set_density(dpi)
+        self.session.uiprobe.stop()
 
     def probe(self, *args, timeout=30, allowed=(0,)):
         """Runs uiprobe; returns its output lines, or raises unless its exit code is allowed."""
-        uiprobe = self.build.need(self.build.uiprobe)
-        done = run_collected(self.session.wine.command(uiprobe, *args), self.session.wine.env, timeout)
+        self.build.need(self.build.uiprobe)
+        done = self.session.uiprobe.run(args, timeout)
         if done is not None and done.returncode == 1 and not done.stderr and 1 not in allowed:
             # uiprobe says why on every failure of its own; a silent exit 1 is
             # Wine failing to run it, seen rarely here.
             log(f"uiprobe {' '.join(map(str, args))} exited 1 without a word; run again")
-            done = run_collected(self.session.wine.command(uiprobe, *args), self.session.wine.env, timeout)
+            done = self.session.uiprobe.run(args, timeout)
         if done is None:
             raise TestFailure(f"uiprobe {' '.join(map(str, args))} hung for {timeout} s")
         if done.returncode not in allowed:
@@ -226,6 +227,7 @@ class Case:
                 self.session.wine.set_density(None)
             except HarnessError as e:
                 problems.append(f"display density: {e}")
+            self.session.uiprobe.stop()
         for line in self.lines:
             try:
                 line.close()
