@@ -46,7 +46,7 @@ def start(case):
     case.install()
     case.write_ini(POSITION)
     program = case.start("Bathyra.exe")
-    case.wait_window(FORM)
+    case.wait_main_window()
     # The window is up and painted once its caption answers.
     case.caption(FORM)
     return program, Caption(case), case.info(FORM)["rect"]
@@ -282,7 +282,7 @@ def start_run(case):
     case.wait_window(HOST)
     line = case.serial_line(1)
     program = case.start("Bathyra.exe")
-    case.wait_window(FORM)
+    case.wait_main_window()
     caption = Caption(case)
     rect = case.info(FORM)["rect"]
     case.probe("set-text", FORM, IDS["cPort"], "1")
@@ -428,7 +428,7 @@ def test_a_press_on_the_button_is_its_own_only_where_the_system_says_caption(cas
     case.install()
     case.write_ini(POSITION)
     program = case.start("Bathyra.exe")
-    case.wait_window(FORM)
+    case.wait_main_window()
     caption = Caption(case)
     x, y = caption.button_centre(case.info(FORM)["rect"])
     # Over the button, but the system's hit test gave the point to another

@@ -190,10 +190,54 @@ int notFound(const std::wstring& what) {
     return kNotFound;
 }
 
+// Until the program that owns w has run out of input to handle (the
+// system's "input idle", set when its first thread's loop finds its queue
+// empty) and has then answered two messages: a loop that puts up changed
+// texts when it runs dry, as the program under test does, may answer the
+// first in its look for messages just before that. Idle stays set through
+// work that follows without a wait, and a handler that calls another process
+// answers messages meanwhile: this is how a person would look, not a promise,
+// and a test that reads what such work changed waits for the change.
+bool settled(HWND w, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    auto left = [&] {
+        const DWORD spent = GetTickCount() - start;
+        return timeoutMs > spent ? timeoutMs - spent : 1;
+    };
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!process) return false;
+    bool idle = WaitForInputIdle(process, timeoutMs) == 0;
+    CloseHandle(process);
+    DWORD_PTR ignored = 0;
+    for (int i = 0; idle && i < 2; ++i) idle = SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, left(), &ignored);
+    return idle;
+}
+
+int waitIdle(HWND w, DWORD timeoutMs) {
+    if (settled(w, timeoutMs)) return kOk;
+    std::fprintf(stderr, "uiprobe: the program of %s did not wait for input within %lu ms\n",
+                 utf8(className(w)).c_str(), static_cast<unsigned long>(timeoutMs));
+    return kNoAnswer;
+}
+
+// A window whose state is read: as a person would see it once the program
+// has handled what it had, or as it is when the program stays busy.
+HWND readTop(const std::wstring& cls) {
+    HWND w = waitTop(cls, L"", false, kFindMs);
+    if (w) settled(w, kAnswerMs);
+    return w;
+}
+
 int cmdWaitWindow(const Args& a) {
     std::wstring title = a.size() > 1 ? a[1] : L"";
-    HWND w = waitTop(a[0], title, true, a.timeout(2, kWaitMs));
+    const DWORD start = GetTickCount();
+    const DWORD timeoutMs = a.timeout(2, kWaitMs);
+    HWND w = waitTop(a[0], title, true, timeoutMs);
     if (!w) return notFound(a[0] + L" " + title);
+    const DWORD spent = GetTickCount() - start;
+    if (int idle = waitIdle(w, timeoutMs > spent ? timeoutMs - spent : 0); idle != kOk) return idle;
     line(hex(reinterpret_cast<uintptr_t>(w)));
     return kOk;
 }
@@ -212,14 +256,14 @@ int cmdWaitGone(const Args& a) {
 }
 
 int cmdCaption(const Args& a) {
-    HWND w = waitTop(a[0], L"", false, kFindMs);
+    HWND w = readTop(a[0]);
     if (!w) return notFound(a[0]);
     line(escaped(caption(w)));
     return kOk;
 }
 
 int cmdRect(const Args& a) {
-    HWND w = waitTop(a[0], L"", false, kFindMs);
+    HWND w = readTop(a[0]);
     if (!w) return notFound(a[0]);
     RECT r{};
     GetWindowRect(w, &r);
@@ -230,7 +274,7 @@ int cmdRect(const Args& a) {
 // The window region in window coordinates: "none" when the window has none,
 // else its kind (simple or complex) and bounding box.
 int cmdRegion(const Args& a) {
-    HWND w = waitTop(a[0], L"", false, kFindMs);
+    HWND w = readTop(a[0]);
     if (!w) return notFound(a[0]);
     UniqueRegion region(CreateRectRgn(0, 0, 0, 0));
     const int kind = GetWindowRgn(w, static_cast<HRGN>(region.Get()));
@@ -322,7 +366,7 @@ int cmdResize(const Args& a) {
 }
 
 int cmdInfo(const Args& a) {
-    HWND w = waitTop(a[0], L"", false, kFindMs);
+    HWND w = readTop(a[0]);
     if (!w) return notFound(a[0]);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
@@ -355,6 +399,7 @@ int withControl(const Args& a, HWND& ctl) {
 int cmdText(const Args& a) {
     HWND ctl = nullptr;
     if (int rc = withControl(a, ctl)) return rc;
+    settled(ctl, kAnswerMs);
     std::wstring text;
     if (!controlText(ctl, text)) return kNoAnswer;
     line(escaped(text));
@@ -551,7 +596,7 @@ void listChildren(HWND parent, int depth) {
 }
 
 int cmdChildren(const Args& a) {
-    HWND w = waitTop(a[0], L"", false, kFindMs);
+    HWND w = readTop(a[0]);
     if (!w) return notFound(a[0]);
     listChildren(w, 0);
     return kOk;
@@ -863,7 +908,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {L"wait-window", 1, cmdWaitWindow, "wait-window <class> [title-substring [timeout ms]]"},
+    {L"wait-window", 1, cmdWaitWindow,
+     "wait-window <class> [title-substring [timeout ms]] (visible, and its program waiting for input)"},
     {L"wait-gone", 1, cmdWaitGone, "wait-gone <class> [timeout ms]"},
     {L"caption", 1, cmdCaption, "caption <class>"},
     {L"rect", 1, cmdRect, "rect <class>                      -> left top right bottom"},

@@ -111,6 +111,13 @@ class Case:
         check(lines, f"no visible {cls} window{' titled ' + repr(title) if title else ''} within {timeout:g} s")
         return lines[0]
 
+    def wait_main_window(self, timeout=20):
+        """Bathyra's main window once the texts of its start are up: the
+        window shows before its message loop first runs dry, and only then
+        are they put up, its title's version among them ("Bathyra" becomes
+        "Bathyra 2.01"); wait-window then waits for the loop to come back."""
+        return self.wait_window("TForm1", "Bathyra ", timeout)
+
     def caption(self, cls):
         return unescape(self.probe("caption", cls)[0])
 
@@ -227,7 +234,9 @@ class Case:
                 self.session.wine.set_density(None)
             except HarnessError as e:
                 problems.append(f"display density: {e}")
-            self.session.uiprobe.stop()
+        # A probe that outlived a test at another density has been seen to
+        # move and size windows at that density's scale: each test has its own.
+        self.session.uiprobe.stop()
         for line in self.lines:
             try:
                 line.close()

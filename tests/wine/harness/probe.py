@@ -1,6 +1,6 @@
-"""uiprobe kept running for a whole session ("uiprobe serve"): starting a
-Wine process costs more than most of its commands, some ten times more under
-the emulation of 32-bit programs."""
+"""uiprobe kept running for a whole test ("uiprobe serve"): starting a Wine
+process costs more than most of its commands, some ten times more under the
+emulation of 32-bit programs."""
 
 from __future__ import annotations
 
