@@ -71,14 +71,11 @@ if choose_wine_builds; then
   # The suites wait on windows and serial lines far more than they compute,
   # so they run side by side, each with its own prefix, wineserver and
   # display, and beside the native stages below. Each starts as soon as its
-  # own build is done: the win32 suite, the longest stage of all, does not
-  # wait for the win64 build. Those builds and the native stages only
-  # compute, and the suites' waits have time limits: whatever is built or
-  # run once a suite is going yields the processor to the suites.
+  # own build is done: the win32 suite does not wait for the win64 build,
+  # which the native stages, the longest road to the end, wait for.
   for arch in win32 win64; do
-    if ! ( [ ${#suite_pids[@]} -eq 0 ] || renice -n 10 -p $BASHPID >/dev/null
-           build "$out/$arch" "$logs/$arch-build.log" -DCMAKE_BUILD_TYPE=Release \
-             -DCMAKE_TOOLCHAIN_FILE="$(toolchain_of "$arch")" -DBATHYRA_WERROR=ON ); then
+    if ! build "$out/$arch" "$logs/$arch-build.log" -DCMAKE_BUILD_TYPE=Release \
+           -DCMAKE_TOOLCHAIN_FILE="$(toolchain_of "$arch")" -DBATHYRA_WERROR=ON; then
       echo "the $arch build failed:"; tail -n 30 "$logs/$arch-build.log"; failed=$((failed + 1))
       continue
     fi
@@ -88,6 +85,8 @@ if choose_wine_builds; then
       >"$logs/wine-$arch.log" 2>&1 &
     suite_pids+=($!)
   done
+  # From here on this script and what it starts only compute, and the
+  # suites' waits have time limits: they yield the processor to the suites.
   renice -n 10 -p $$ >/dev/null
 else
   failed=$((failed + 1))
