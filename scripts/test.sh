@@ -18,7 +18,6 @@ bash "$root/scripts/install-deps.sh" || { echo "0 passed, 1 failed"; exit 1; }
 
 passed=0
 failed=0
-declare -A built=()
 
 # Adds the counts of a ctest run ("... N tests failed out of M") or counts
 # the whole step as one failure when it printed none.
@@ -69,26 +68,25 @@ suites=()
 suite_pids=()
 if choose_wine_builds; then
   echo "$wine_builds_line"
-  for arch in win32 win64; do
-    if build "$out/$arch" "$logs/$arch-build.log" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$(toolchain_of "$arch")" -DBATHYRA_WERROR=ON; then
-      built[$arch]=1
-    else
-      echo "the $arch build failed:"; tail -n 30 "$logs/$arch-build.log"; failed=$((failed + 1))
-    fi
-  done
   # The suites wait on windows and serial lines far more than they compute,
   # so they run side by side, each with its own prefix, wineserver and
-  # display, and beside the native stages below. Those only compute, and
-  # the suites' waits have time limits: from here on this script and what
-  # it starts yield the processor to the suites.
-  for arch in "${wine_builds[@]}"; do
-    [ -n "${built[$arch]:-}" ] || continue
+  # display, and beside the native stages below. Each starts as soon as its
+  # own build is done: the win32 suite does not wait for the win64 build,
+  # which the native stages, the longest road to the end, wait for.
+  for arch in win32 win64; do
+    if ! build "$out/$arch" "$logs/$arch-build.log" -DCMAKE_BUILD_TYPE=Release \
+           -DCMAKE_TOOLCHAIN_FILE="$(toolchain_of "$arch")" -DBATHYRA_WERROR=ON; then
+      echo "the $arch build failed:"; tail -n 30 "$logs/$arch-build.log"; failed=$((failed + 1))
+      continue
+    fi
+    [[ " ${wine_builds[*]} " == *" $arch "* ]] || continue
     suites+=("$arch")
     python3 "$root/tests/wine/run_wine_tests.py" --build "$out/$arch" --artefacts "$out/artefacts/$arch" \
       >"$logs/wine-$arch.log" 2>&1 &
     suite_pids+=($!)
   done
+  # From here on this script and what it starts only compute, and the
+  # suites' waits have time limits: they yield the processor to the suites.
   renice -n 10 -p $$ >/dev/null
 else
   failed=$((failed + 1))

@@ -52,7 +52,7 @@ class Road:
         self.host = self.case.start("kelhost.exe")
         self.case.wait_window(HOST)
         self.bathyra = self.case.start("Bathyra.exe")
-        self.case.wait_window(FORM)
+        self.case.wait_main_window()
         _, top, right, _ = self.case.rect(FORM)
         self.case.probe("move", HOST, right + 20, max(top, 0))
 

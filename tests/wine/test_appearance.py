@@ -68,7 +68,7 @@ def open_window(case, dpi):
     if dpi != 96:
         case.set_density(dpi)
     program = start(case, POSITION)
-    case.wait_window(FORM)
+    case.wait_main_window()
     case.caption(FORM)  # up and painted once it answers
     return program, case.info(FORM)
 

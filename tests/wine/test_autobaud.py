@@ -36,7 +36,7 @@ def launch(case, settings=None):
     case.start("kelhost.exe")
     case.wait_window(HOST)
     case.start("Bathyra.exe")
-    case.wait_window(FORM)
+    case.wait_main_window()
 
 
 def start(case, line, baud):

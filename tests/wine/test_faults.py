@@ -103,7 +103,7 @@ def test_a_read_only_settings_file_is_reported_and_kept(case):
     ini.write_bytes(content)
     os.chmod(ini, 0o444)
     program = case.start("Bathyra.exe")
-    case.wait_window(FORM)
+    case.wait_main_window()
     case.probe("move", FORM, 260, 170)  # so that there is something to write
     case.probe("close", FORM)
     box = case.message_box()
@@ -143,7 +143,7 @@ def test_damaged_settings_files_give_defaults_or_the_error_box(case):
         if error:
             box = case.message_box()
             check_equal((box.text, box.icon), (error, "error"), f"{name}: error box")
-        case.wait_window(FORM)
+        case.wait_main_window()
         check_equal(case.rect(FORM)[:2], position, f"{name}: window position")
         got = (case.control_text(FORM, IDS["cPort"]), case.control_text(FORM, IDS["cBaud"]))
         check_equal(got, fields, f"{name}: cPort and cBaud")

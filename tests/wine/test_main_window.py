@@ -85,7 +85,7 @@ def check_shutdown_calls(case):
 @wine_test()
 def test_settings_restored_and_saved_at_shutdown(case):
     program = start(case, "[System]\nLeft=200\nTop=150\nBaud Rate=9600\nCom Port=3\n")
-    case.wait_window(FORM)
+    case.wait_main_window()
     info = case.info(FORM)
     check_equal(info["caption"], CAPTION, "caption")
     check_equal(info["rect"][:2], (200, 150), "window position")
@@ -111,7 +111,7 @@ def test_settings_restored_and_saved_at_shutdown(case):
 @wine_test()
 def test_first_run_without_settings_file(case):
     program = start(case)
-    case.wait_window(FORM)
+    case.wait_main_window()
     check_equal(case.rect(FORM)[:2], (100, 100), "window position")
     check_equal(fields(case), ("1", "4800"), "cPort and cBaud")
     close(case, program)
@@ -129,7 +129,7 @@ def test_non_integer_left_shows_error_and_keeps_stored_layout(case):
     check_equal(box.text, "'abc' is not a valid integer value.", "error box text")
     check_equal(box.icon, "error", "error box icon")
 
-    case.wait_window(FORM)
+    case.wait_main_window()
     info = case.info(FORM)
     check_equal(info["caption"], CAPTION, "caption")
     check_equal(info["rect"][:2], (370, 293), "window position")
@@ -143,7 +143,7 @@ def test_non_integer_left_shows_error_and_keeps_stored_layout(case):
 @wine_test()
 def test_layout_follows_resized_window(case):
     program = start(case)
-    case.wait_window(FORM)
+    case.wait_main_window()
     rect, client = window_size(case)
     before = layout(case)
     # Frame and tab sizes come from the theme, so they are measured, not assumed.
@@ -230,7 +230,7 @@ def test_unwritable_settings_file_is_reported_at_shutdown(case):
     case.install()
     (case.folder / "Bathyra.ini").mkdir()  # a folder where the file should be
     program = case.start("Bathyra.exe")
-    case.wait_window(FORM)
+    case.wait_main_window()
     check_equal(fields(case), ("1", "4800"), "cPort and cBaud without a readable settings file")
     case.probe("close", FORM)
     box = case.message_box()

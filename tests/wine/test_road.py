@@ -34,7 +34,7 @@ def launch(case, host=True):
         case.start("kelhost.exe")
         case.wait_window(HOST)
     program = case.start("Bathyra.exe")
-    case.wait_window(FORM)
+    case.wait_main_window()
     return program
 
 
@@ -49,6 +49,15 @@ def press(case, button):
     """A real mouse click in the middle of the button."""
     left, top, right, bottom = (int(v) for v in case.probe("control-rect", FORM, IDS[button])[0].split())
     case.mouse_click((left + right) // 2, (top + bottom) // 2)
+
+
+def labels_after_start(case):
+    """Label1 and Label2 once Start has put up the versions: they show when
+    the loop runs dry after its handler (and after any box it showed)."""
+    def labels():
+        return case.control_text(FORM, IDS["Label1"]), case.control_text(FORM, IDS["Label2"])
+    poll(lambda: "       " not in labels(), 10, "the version labels after Start")
+    return labels()
 
 
 def calls(case):
@@ -105,8 +114,9 @@ def test_every_depth_reaches_the_host_in_order(case):
     line.wait_ready()
     check_equal(line.speed(), 4800, "line speed")
     check_equal(calls(case), START_CALLS, "host calls of Start")
-    check(case.control_text(FORM, IDS["Label1"]).startswith("API Version 1.0.0"), "API version label")
-    check_equal(case.control_text(FORM, IDS["Label2"]), "Kelmap Version 3.95.3 (stand-in)", "host version label")
+    api, host = labels_after_start(case)
+    check(api.startswith("API Version 1.0.0"), "API version label")
+    check_equal(host, "Kelmap Version 3.95.3 (stand-in)", "host version label")
 
     # The recording twice, with other sentences between, every kind of line
     # end and blank lines, and a last sentence whose depth the title shows.
@@ -192,7 +202,7 @@ def test_a_port_without_a_device_is_reported(case):
     check_equal(box.texts, ["Error opening com port\nCOM2: the port is in use by another program (system error 5).\n"
                             f"{PORT_SHARED}"], "message")
     check_equal(calls(case), START_CALLS, "the host's depth function is switched on")
-    check(case.control_text(FORM, IDS["Label1"]).startswith("API Version "), "labels updated")
+    check(labels_after_start(case)[0].startswith("API Version "), "labels updated")
     press(case, "bStop")
     check_equal(wait_calls(case, 8, "Stop's calls")[5:], STOP_CALLS, "Stop after the failed Start")
 

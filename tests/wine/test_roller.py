@@ -3,7 +3,6 @@ a frame that Wine draws itself: rolling up to the caption strip and down
 again, presses that must not roll, double clicks, a resize while rolled up
 and a roll while depths flow."""
 
-import os
 import re
 import subprocess
 import threading
@@ -15,11 +14,6 @@ FORM = "TForm1"
 HOST = "KelmapStandIn"
 IDS = control_ids()
 POSITION = "[System]\nLeft=200\nTop=150\nBaud Rate=4800\nCom Port=1\n"
-
-
-def xdotool(case, *args):
-    subprocess.run(["xdotool", *map(str, args)], env={**os.environ, "DISPLAY": case.session.display.name},
-                   check=True, capture_output=True, timeout=30)
 
 
 def metrics(case):
@@ -52,7 +46,7 @@ def start(case):
     case.install()
     case.write_ini(POSITION)
     program = case.start("Bathyra.exe")
-    case.wait_window(FORM)
+    case.wait_main_window()
     # The window is up and painted once its caption answers.
     case.caption(FORM)
     return program, Caption(case), case.info(FORM)["rect"]
@@ -68,10 +62,6 @@ def wait_region(case, expected, what):
 
 def strip_region(case, caption, width):
     return f"simple 0 0 {width} {caption.strip}"
-
-
-def click(case, x, y):
-    xdotool(case, "mousemove", "--sync", x, y, "click", 1)
 
 
 def width_of(rect):
@@ -151,10 +141,10 @@ def check_glyph_in_proportion(case, caption, rect, shot, label):
 def test_click_rolls_up_and_down(case):
     program, caption, rect = start(case)
     check_equal(region(case), "none", "region before any click")
-    click(case, *caption.button_centre(rect))
+    case.mouse_click(*caption.button_centre(rect))
     wait_region(case, strip_region(case, caption, width_of(rect)), "after the first click")
     check_equal(case.info(FORM)["rect"], rect, "window rectangle after rolling up")
-    click(case, *caption.button_centre(rect))
+    case.mouse_click(*caption.button_centre(rect))
     wait_region(case, "none", "after the second click")
     check_equal(case.info(FORM)["rect"], rect, "window rectangle after rolling down")
     close(case, program)
@@ -173,12 +163,12 @@ def test_roll_at_144_dpi_follows_the_larger_caption(case):
     check_equal(width_of(rect), 642, "window width at 144 dpi")
     shot = check_glyph(case, caption, rect, "unrolled-144dpi", up_filled=True)
     check_glyph_in_proportion(case, caption, rect, shot, "unrolled")
-    click(case, *caption.button_centre(rect))
+    case.mouse_click(*caption.button_centre(rect))
     wait_region(case, strip_region(case, caption, width_of(rect)), "after the first click")
-    xdotool(case, "mousemove", "--sync", rect[0] + 40, rect[1] + 10)
+    case.move_pointer(rect[0] + 40, rect[1] + 10)
     shot = check_glyph(case, caption, rect, "rolled-144dpi", up_filled=False)
     check_glyph_in_proportion(case, caption, rect, shot, "rolled")
-    click(case, *caption.button_centre(rect))
+    case.mouse_click(*caption.button_centre(rect))
     wait_region(case, "none", "after the second click")
     check_equal(case.info(FORM)["rect"], rect, "window rectangle after rolling down")
     close(case, program)
@@ -190,10 +180,10 @@ def test_button_face_shows_the_way_of_the_next_roll(case):
     # Unrolled: the up arrow filled, the down arrow hollow; rolled: the reverse.
     shot = check_glyph(case, caption, rect, "unrolled", up_filled=True)
     check_glyph_in_proportion(case, caption, rect, shot, "unrolled at 96 dpi")
-    click(case, *caption.button_centre(rect))
+    case.mouse_click(*caption.button_centre(rect))
     wait_region(case, strip_region(case, caption, width_of(rect)), "after the click")
     # The pointer stays off the glyph for the picture.
-    xdotool(case, "mousemove", "--sync", rect[0] + 40, rect[1] + 10)
+    case.move_pointer(rect[0] + 40, rect[1] + 10)
     check_glyph(case, caption, rect, "rolled", up_filled=False)
     close(case, program)
 
@@ -201,9 +191,9 @@ def test_button_face_shows_the_way_of_the_next_roll(case):
 @wine_test(timeout=120)
 def test_button_stays_when_the_title_changes(case):
     program, caption, rect = start(case)
-    click(case, *caption.button_centre(rect))
+    case.mouse_click(*caption.button_centre(rect))
     wait_region(case, strip_region(case, caption, width_of(rect)), "after the click")
-    xdotool(case, "mousemove", "--sync", rect[0] + 40, rect[1] + 10)
+    case.move_pointer(rect[0] + 40, rect[1] + 10)
     # The default handling of a new title repaints the whole caption.
     case.probe("set-caption", FORM, "Bathyra 2.01 - Depth = 12.5 m")
     check_equal(case.caption(FORM), "Bathyra 2.01 - Depth = 12.5 m", "caption")
@@ -215,11 +205,12 @@ def test_button_stays_when_the_title_changes(case):
 def test_press_dragged_off_the_button_does_not_roll(case):
     program, caption, rect = start(case)
     x, y = caption.button_centre(rect)
-    xdotool(case, "mousemove", "--sync", x, y, "mousedown", 1)
-    xdotool(case, "mousemove", "--sync", x, y + 60)
-    xdotool(case, "mouseup", 1)
+    case.move_pointer(x, y)
+    case.xdotool("mousedown", 1)
+    case.move_pointer(x, y + 60)
+    case.xdotool("mouseup", 1)
     # A later click still rolls: the press above left no capture or tracking behind.
-    click(case, x, y)
+    case.mouse_click(x, y)
     wait_region(case, strip_region(case, caption, width_of(rect)), "after a press dragged off and a click")
     check_equal(case.info(FORM)["rect"], rect, "window rectangle")
     close(case, program)
@@ -230,12 +221,12 @@ def test_double_clicks_on_button_and_caption(case):
     program, caption, rect = start(case)
     x, y = caption.button_centre(rect)
     # Two clicks: up, then down again; never a maximised window.
-    xdotool(case, "mousemove", "--sync", x, y, "click", "--repeat", 2, "--delay", 80, 1)
+    case.mouse_click(x, y, repeat=2)
     wait_region(case, "none", "after a double click on the button")
     check(not maximised(case), "a double click on the button maximised the window")
     check_equal(case.info(FORM)["rect"], rect, "window rectangle after a double click on the button")
     # Elsewhere on the caption the double click is the system's.
-    xdotool(case, "mousemove", "--sync", rect[0] + 80, y, "click", "--repeat", 2, "--delay", 80, 1)
+    case.mouse_click(rect[0] + 80, y, repeat=2)
     poll(lambda: maximised(case), 10, "a double click on the caption to maximise the window")
     close(case, program)
 
@@ -243,12 +234,12 @@ def test_double_clicks_on_button_and_caption(case):
 @wine_test(timeout=120)
 def test_resize_while_rolled_up_keeps_the_strip(case):
     program, caption, rect = start(case)
-    click(case, *caption.button_centre(rect))
+    case.mouse_click(*caption.button_centre(rect))
     wait_region(case, strip_region(case, caption, width_of(rect)), "after rolling up")
     resize(case, 520, 300)
     wait_region(case, strip_region(case, caption, 520), "after the resize")
     # The button moved with the right edge and still rolls down.
-    click(case, *caption.button_centre(case.info(FORM)["rect"]))
+    case.mouse_click(*caption.button_centre(case.info(FORM)["rect"]))
     wait_region(case, "none", "after rolling down")
     close(case, program)
 
@@ -291,7 +282,7 @@ def start_run(case):
     case.wait_window(HOST)
     line = case.serial_line(1)
     program = case.start("Bathyra.exe")
-    case.wait_window(FORM)
+    case.wait_main_window()
     caption = Caption(case)
     rect = case.info(FORM)["rect"]
     case.probe("set-text", FORM, IDS["cPort"], "1")
@@ -313,16 +304,16 @@ def test_roll_during_a_run_loses_nothing(case):
     # Rolled up while sentences arrive.
     for depth in depths[10:15]:
         line.write(f"$SDDBT,,f,{depth},M,,F\r\n".encode())
-    click(case, *caption.button_centre(rect))
+    case.mouse_click(*caption.button_centre(rect))
     send_depths(case, line, depths[15:20])
     wait_region(case, strip_region(case, caption, width_of(rect)), "rolled up during the run")
     title_rolled = case.caption(FORM)
     check(title_rolled != title_before and "Depth = " in title_rolled,
           f"title {title_rolled!r} after more depths (was {title_before!r})")
-    xdotool(case, "mousemove", "--sync", rect[0] + 40, rect[1] + 10)
+    case.move_pointer(rect[0] + 40, rect[1] + 10)
     check_glyph(case, caption, rect, "rolled-during-run", up_filled=False)
 
-    click(case, *caption.button_centre(rect))
+    case.mouse_click(*caption.button_centre(rect))
     send_depths(case, line, depths[20:])
     wait_region(case, "none", "rolled down during the run")
     check_equal(depth_calls(case)[-len(depths):], depths, "depths handed to the host, in order")
@@ -336,14 +327,13 @@ def test_roll_during_a_run_loses_nothing(case):
 @wine_test(timeout=120)
 def test_button_rolls_a_maximised_window(case):
     program, caption, rect = start(case)
-    xdotool(case, "mousemove", "--sync", rect[0] + 80, caption.button_centre(rect)[1],
-            "click", "--repeat", 2, "--delay", 80, 1)
+    case.mouse_click(rect[0] + 80, caption.button_centre(rect)[1], repeat=2)
     poll(lambda: maximised(case), 10, "a double click on the caption to maximise the window")
     big = case.info(FORM)["rect"]
     check(width_of(big) > width_of(rect), f"maximised rectangle {big} (restored {rect})")
-    click(case, *caption.button_centre(big))
+    case.mouse_click(*caption.button_centre(big))
     wait_region(case, strip_region(case, caption, width_of(big)), "the maximised window rolled up")
-    click(case, *caption.button_centre(big))
+    case.mouse_click(*caption.button_centre(big))
     wait_region(case, "none", "the maximised window rolled down")
     check(maximised(case), "the window stayed maximised")
     close(case, program)
@@ -354,7 +344,7 @@ def test_minimise_button_beside_the_roll_button_is_the_systems(case):
     program, caption, rect = start(case)
     _, top, right, bottom = caption.button_on_screen(rect)
     # Two pixels into the minimise button, which the roll button touches.
-    click(case, right + 2, (top + bottom) // 2)
+    case.mouse_click(right + 2, (top + bottom) // 2)
     poll(lambda: int(case.info(FORM)["style"], 16) & WS_MINIMIZE != 0, 10, "the window minimised")
     check_equal(region(case), "none", "window region after a click on the minimise button")
     close(case, program)
@@ -368,7 +358,7 @@ def window_pixels(case, x, y, count, interval_ms):
 @wine_test(timeout=180)
 def test_button_face_stays_while_the_title_changes_and_the_window_is_activated(case):
     program, caption, rect, line = start_run(case)
-    xdotool(case, "mousemove", "--sync", rect[0] + 40, rect[3] + 40)
+    case.move_pointer(rect[0] + 40, rect[3] + 40)
 
     left, top, right, bottom = caption.button
     width = rect[2] - rect[0]
@@ -409,11 +399,11 @@ def test_button_face_stays_while_the_title_changes_and_the_window_is_activated(c
                                     (host[0] + 20, host[1] + 40), (host[2] - 20, host[1] + 40))
                  if not (rect[0] <= x < rect[2] and rect[1] <= y < rect[3])), None)
     check(spot, f"no part of the host's window {host} outside Bathyra's {rect}")
-    click(case, *spot)
+    case.mouse_click(*spot)
     poll(lambda: window_pixels(case, *caption_at, 1, 0)[0] != caption_colour, 10,
          "the caption in its inactive colours")
     check_equal(window_pixels(case, *face_at, 1, 0)[0], face, "the face with the window inactive")
-    click(case, rect[0] + 80, rect[1] + 10)
+    case.mouse_click(rect[0] + 80, rect[1] + 10)
     poll(lambda: window_pixels(case, *caption_at, 1, 0)[0] == caption_colour, 10,
          "the caption in its active colours again")
     check_equal(window_pixels(case, *face_at, 1, 0)[0], face, "the face with the window active again")
@@ -438,7 +428,7 @@ def test_a_press_on_the_button_is_its_own_only_where_the_system_says_caption(cas
     case.install()
     case.write_ini(POSITION)
     program = case.start("Bathyra.exe")
-    case.wait_window(FORM)
+    case.wait_main_window()
     caption = Caption(case)
     x, y = caption.button_centre(case.info(FORM)["rect"])
     # Over the button, but the system's hit test gave the point to another

@@ -23,7 +23,7 @@ def launch(case, ini):
     case.start("kelhost.exe")
     case.wait_window(HOST)
     program = case.start("Bathyra.exe")
-    case.wait_window(FORM)
+    case.wait_main_window()
     return program
 
 

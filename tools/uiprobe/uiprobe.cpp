@@ -11,6 +11,9 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -187,10 +190,54 @@ int notFound(const std::wstring& what) {
     return kNotFound;
 }
 
+// Until the program that owns w has run out of input to handle (the
+// system's "input idle", set when its first thread's loop finds its queue
+// empty) and has then answered two messages: a loop that puts up changed
+// texts when it runs dry, as the program under test does, may answer the
+// first in its look for messages just before that. Idle stays set through
+// work that follows without a wait, and a handler that calls another process
+// answers messages meanwhile: this is how a person would look, not a promise,
+// and a test that reads what such work changed waits for the change.
+bool settled(HWND w, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    auto left = [&] {
+        const DWORD spent = GetTickCount() - start;
+        return timeoutMs > spent ? timeoutMs - spent : 1;
+    };
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!process) return false;
+    bool idle = WaitForInputIdle(process, timeoutMs) == 0;
+    CloseHandle(process);
+    DWORD_PTR ignored = 0;
+    for (int i = 0; idle && i < 2; ++i) idle = SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, left(), &ignored);
+    return idle;
+}
+
+int waitIdle(HWND w, DWORD timeoutMs) {
+    if (settled(w, timeoutMs)) return kOk;
+    std::fprintf(stderr, "uiprobe: the program of %s did not wait for input within %lu ms\n",
+                 utf8(className(w)).c_str(), static_cast<unsigned long>(timeoutMs));
+    return kNoAnswer;
+}
+
+// A window whose state is read: as a person would see it once the program
+// has handled what it had, or as it is when the program stays busy.
+HWND readTop(const std::wstring& cls) {
+    HWND w = waitTop(cls, L"", false, kFindMs);
+    if (w) settled(w, kAnswerMs);
+    return w;
+}
+
 int cmdWaitWindow(const Args& a) {
     std::wstring title = a.size() > 1 ? a[1] : L"";
-    HWND w = waitTop(a[0], title, true, a.timeout(2, kWaitMs));
+    const DWORD start = GetTickCount();
+    const DWORD timeoutMs = a.timeout(2, kWaitMs);
+    HWND w = waitTop(a[0], title, true, timeoutMs);
     if (!w) return notFound(a[0] + L" " + title);
+    const DWORD spent = GetTickCount() - start;
+    if (int idle = waitIdle(w, timeoutMs > spent ? timeoutMs - spent : 0); idle != kOk) return idle;
     line(hex(reinterpret_cast<uintptr_t>(w)));
     return kOk;
 }
@@ -209,14 +256,14 @@ int cmdWaitGone(const Args& a) {
 }
 
 int cmdCaption(const Args& a) {
-    HWND w = waitTop(a[0], L"", false, kFindMs);
+    HWND w = readTop(a[0]);
     if (!w) return notFound(a[0]);
     line(escaped(caption(w)));
     return kOk;
 }
 
 int cmdRect(const Args& a) {
-    HWND w = waitTop(a[0], L"", false, kFindMs);
+    HWND w = readTop(a[0]);
     if (!w) return notFound(a[0]);
     RECT r{};
     GetWindowRect(w, &r);
@@ -227,7 +274,7 @@ int cmdRect(const Args& a) {
 // The window region in window coordinates: "none" when the window has none,
 // else its kind (simple or complex) and bounding box.
 int cmdRegion(const Args& a) {
-    HWND w = waitTop(a[0], L"", false, kFindMs);
+    HWND w = readTop(a[0]);
     if (!w) return notFound(a[0]);
     UniqueRegion region(CreateRectRgn(0, 0, 0, 0));
     const int kind = GetWindowRgn(w, static_cast<HRGN>(region.Get()));
@@ -319,7 +366,7 @@ int cmdResize(const Args& a) {
 }
 
 int cmdInfo(const Args& a) {
-    HWND w = waitTop(a[0], L"", false, kFindMs);
+    HWND w = readTop(a[0]);
     if (!w) return notFound(a[0]);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
@@ -352,6 +399,7 @@ int withControl(const Args& a, HWND& ctl) {
 int cmdText(const Args& a) {
     HWND ctl = nullptr;
     if (int rc = withControl(a, ctl)) return rc;
+    settled(ctl, kAnswerMs);
     std::wstring text;
     if (!controlText(ctl, text)) return kNoAnswer;
     line(escaped(text));
@@ -548,7 +596,7 @@ void listChildren(HWND parent, int depth) {
 }
 
 int cmdChildren(const Args& a) {
-    HWND w = waitTop(a[0], L"", false, kFindMs);
+    HWND w = readTop(a[0]);
     if (!w) return notFound(a[0]);
     listChildren(w, 0);
     return kOk;
@@ -860,7 +908,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {L"wait-window", 1, cmdWaitWindow, "wait-window <class> [title-substring [timeout ms]]"},
+    {L"wait-window", 1, cmdWaitWindow,
+     "wait-window <class> [title-substring [timeout ms]] (visible, and its program waiting for input)"},
     {L"wait-gone", 1, cmdWaitGone, "wait-gone <class> [timeout ms]"},
     {L"caption", 1, cmdCaption, "caption <class>"},
     {L"rect", 1, cmdRect, "rect <class>                      -> left top right bottom"},
@@ -895,22 +944,90 @@ const Command kCommands[] = {
 int usage() {
     std::fprintf(stderr, "usage: uiprobe <command> ...\n");
     for (const auto& c : kCommands) std::fprintf(stderr, "  uiprobe %s\n", c.usage);
+    std::fprintf(stderr, "  uiprobe serve <token>             commands from standard input, one a line\n");
     return kUsage;
+}
+
+int dispatch(const std::wstring& name, const Args& args) {
+    for (const auto& c : kCommands) {
+        if (name != c.name) continue;
+        if (args.size() < c.minArgs) return usage();
+        return c.run(args);
+    }
+    return usage();
+}
+
+// The inverse of escaped(), on one argument of a serve line.
+std::wstring unescaped(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        switch (s[++i]) {
+        case 'r':
+            out += '\r';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        default:
+            out += s[i];
+        }
+    }
+    if (out.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, out.data(), int(out.size()), nullptr, 0);
+    std::wstring w(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, out.data(), int(out.size()), w.data(), n);
+    return w;
+}
+
+// One process for a whole test run: under Wine, and far more under the
+// emulation of 32-bit programs, starting a process costs more than most
+// commands. Each line is a command and its arguments, TAB-separated and
+// escaped as the output is; after its output comes "<token> <exit code>",
+// once what it said on standard error has been written. Ends at the end of
+// the input.
+int serve(const std::wstring& token) {
+    _setmode(_fileno(stdin), _O_BINARY);  // a Ctrl-Z in a text would end a text-mode read
+    const std::string done = utf8(token) + " ";
+    std::string text;
+    for (int c; (c = std::getchar()) != EOF;) {
+        if (c != '\n') {
+            text += char(c);
+            continue;
+        }
+        std::vector<std::wstring> fields;
+        for (size_t at = 0;;) {
+            size_t tab = text.find('\t', at);
+            fields.push_back(unescaped(text.substr(at, tab == std::string::npos ? tab : tab - at)));
+            if (tab == std::string::npos) break;
+            at = tab + 1;
+        }
+        text.clear();
+        Args args;
+        args.v.assign(fields.begin() + 1, fields.end());
+        const int code = dispatch(fields[0], args);
+        std::fflush(stderr);
+        line(done + std::to_string(code));
+    }
+    return kOk;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     // The programs under test are DPI aware: an unaware probe would see their
-    // windows, and the system metrics, scaled back to 96 dots per inch.
+    // windows, and the system metrics, scaled back to 96 dots per inch; and
+    // it sees the density that held when it started.
     SetProcessDPIAware();
     if (argc < 2) return usage();
+    if (argc == 3 && std::wcscmp(argv[1], L"serve") == 0) return serve(argv[2]);
     Args args;
     for (int i = 2; i < argc; ++i) args.v.emplace_back(argv[i]);
-    for (const auto& c : kCommands) {
-        if (std::wcscmp(argv[1], c.name) != 0) continue;
-        if (args.size() < c.minArgs) return usage();
-        return c.run(args);
-    }
-    return usage();
+    return dispatch(argv[1], args);
 }

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-from .core import check, HarnessError, log, run_collected, TestFailure, unescape
+from .core import check, HarnessError, log, TestFailure, unescape
 from .programs import HostCall, MessageBox, Program
 from .serial_lines import SerialLine
 
@@ -87,16 +87,17 @@ class Case:
         """Display density for the programs started after this; undone when the case closes."""
         self.density_set = True
         self.session.wine.set_density(dpi)
+        self.session.uiprobe.stop()
 
     def probe(self, *args, timeout=30, allowed=(0,)):
         """Runs uiprobe; returns its output lines, or raises unless its exit code is allowed."""
-        uiprobe = self.build.need(self.build.uiprobe)
-        done = run_collected(self.session.wine.command(uiprobe, *args), self.session.wine.env, timeout)
+        self.build.need(self.build.uiprobe)
+        done = self.session.uiprobe.run(args, timeout)
         if done is not None and done.returncode == 1 and not done.stderr and 1 not in allowed:
             # uiprobe says why on every failure of its own; a silent exit 1 is
             # Wine failing to run it, seen rarely here.
             log(f"uiprobe {' '.join(map(str, args))} exited 1 without a word; run again")
-            done = run_collected(self.session.wine.command(uiprobe, *args), self.session.wine.env, timeout)
+            done = self.session.uiprobe.run(args, timeout)
         if done is None:
             raise TestFailure(f"uiprobe {' '.join(map(str, args))} hung for {timeout} s")
         if done.returncode not in allowed:
@@ -109,6 +110,13 @@ class Case:
                            timeout=timeout + 15)
         check(lines, f"no visible {cls} window{' titled ' + repr(title) if title else ''} within {timeout:g} s")
         return lines[0]
+
+    def wait_main_window(self, timeout=20):
+        """Bathyra's main window once the texts of its start are up: the
+        window shows before its message loop first runs dry, and only then
+        are they put up, its title's version among them ("Bathyra" becomes
+        "Bathyra 2.01"); wait-window then waits for the loop to come back."""
+        return self.wait_window("TForm1", "Bathyra ", timeout)
 
     def caption(self, cls):
         return unescape(self.probe("caption", cls)[0])
@@ -189,11 +197,23 @@ class Case:
         print(f"ARTEFACT {path}", flush=True)
         return path
 
-    def mouse_click(self, x, y, button=1):
-        """A real click at screen coordinates, through the X server."""
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button)],
-                       env={**os.environ, "DISPLAY": self.session.display.name}, check=True,
-                       capture_output=True, timeout=30)
+    def xdotool(self, *args):
+        """Real input through the X server; returns xdotool's output."""
+        return subprocess.run(["xdotool", *map(str, args)], env={**os.environ, "DISPLAY": self.session.display.name},
+                              check=True, capture_output=True, timeout=30).stdout.decode()
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to screen coordinates and returns once it is there."""
+        here = dict(field.split("=", 1) for field in self.xdotool("getmouselocation", "--shell").split())
+        # --sync waits for the pointer to leave where it was: over a Wine
+        # window it waited out its own 15 s limit when already at the target.
+        if (int(here["X"]), int(here["Y"])) != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
+
+    def mouse_click(self, x, y, button=1, repeat=1):
+        """A real click (or repeat clicks 80 ms apart) at screen coordinates."""
+        self.move_pointer(x, y)
+        self.xdotool("click", "--repeat", repeat, "--delay", 80, button)
 
     def keep_files(self):
         """Copies the case's files (settings, call logs, program output) to the artefacts."""
@@ -214,6 +234,9 @@ class Case:
                 self.session.wine.set_density(None)
             except HarnessError as e:
                 problems.append(f"display density: {e}")
+        # A probe that outlived a test at another density has been seen to
+        # move and size windows at that density's scale: each test has its own.
+        self.session.uiprobe.stop()
         for line in self.lines:
             try:
                 line.close()

@@ -10,6 +10,7 @@ from pathlib import Path
 from .build import Build
 from .core import COM_PORTS, HarnessError, log
 from .display import Display
+from .probe import ProbeServer
 from .wine import Wine
 
 
@@ -20,6 +21,7 @@ class Session:
         self.state_dir = self.build.root / "wine-tests"
         self.display = None
         self.wine = None
+        self.uiprobe = None
         self._lock = None
 
     def __enter__(self):
@@ -50,6 +52,7 @@ class Session:
         self.wine.set_density(None)  # left behind by an interrupted run
         # Boots the prefix's services now, not inside the first test.
         self.wine.run(self.wine.command(self.build.uiprobe, "count", "-"), timeout=120)
+        self.uiprobe = ProbeServer(self.wine, self.build.uiprobe, self.state_dir)
         log(f"Wine ({self.wine.arch}, {self.wine.loader}) ready on display {self.display.name} in {time.monotonic() - started:.1f} s")
 
     def stop(self):
@@ -60,6 +63,9 @@ class Session:
                 log(f"cleanup: {e}")
 
     def _stop_wine(self):
+        if self.uiprobe is not None:
+            self.uiprobe.stop()
+            self.uiprobe = None
         if self.wine is not None:
             for n in COM_PORTS:
                 with contextlib.suppress(OSError):
