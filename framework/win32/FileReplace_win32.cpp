@@ -49,7 +49,7 @@ bool ReplaceFileContent(const std::string& targetPath, std::string_view content)
         return false;
     DeleteOnExit guard(tempName);
 
-    win32::UniqueFile file(
+    win32::UniqueKernelHandle file(
         CreateFileA(tempName, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) return false;
     if (!win32::WriteAll(file.Get(), content) || !FlushFileBuffers(file.Get()) || !file.Close()) return false;

@@ -117,14 +117,16 @@ private:
     HMODULE module_ = nullptr;
 };
 
-// A file handle, closed with its owner; empty at INVALID_HANDLE_VALUE.
-// Close tells whether the system took the file's last writes.
-class UniqueFile {
+// A kernel handle (a file, a process, a snapshot), closed with its owner;
+// empty at INVALID_HANDLE_VALUE, which CreateFile and the snapshots give on
+// failure, and at null, which OpenProcess gives. For a file, Close tells
+// whether the system took its last writes.
+class UniqueKernelHandle {
 public:
-    explicit UniqueFile(HANDLE file = INVALID_HANDLE_VALUE) : file_(file) {}
-    ~UniqueFile() { Close(); }
-    UniqueFile(UniqueFile&& other) noexcept : file_(std::exchange(other.file_, INVALID_HANDLE_VALUE)) {}
-    UniqueFile& operator=(UniqueFile&& other) noexcept {
+    explicit UniqueKernelHandle(HANDLE file = INVALID_HANDLE_VALUE) : file_(file) {}
+    ~UniqueKernelHandle() { Close(); }
+    UniqueKernelHandle(UniqueKernelHandle&& other) noexcept : file_(std::exchange(other.file_, INVALID_HANDLE_VALUE)) {}
+    UniqueKernelHandle& operator=(UniqueKernelHandle&& other) noexcept {
         if (this != &other) {
             Close();
             file_ = std::exchange(other.file_, INVALID_HANDLE_VALUE);
@@ -132,7 +134,7 @@ public:
         return *this;
     }
     HANDLE Get() const { return file_; }
-    bool Valid() const { return file_ != INVALID_HANDLE_VALUE; }
+    bool Valid() const { return file_ != INVALID_HANDLE_VALUE && file_ != nullptr; }
     bool Close() { return !Valid() || CloseHandle(std::exchange(file_, INVALID_HANDLE_VALUE)) != 0; }
 
 private:

@@ -55,10 +55,10 @@ void AppendLogLine(const std::string& path, std::uint64_t microseconds, std::str
     // to readers at once. Append access makes every write land at the
     // current end, whoever else appends.
     static std::string openPath;
-    static vcl::win32::UniqueFile file;
+    static vcl::win32::UniqueKernelHandle file;
     ExclusiveLock guard(logLock);
     if (!file.Valid() || openPath != path) {
-        file = vcl::win32::UniqueFile(CreateFileA(path.c_str(), FILE_APPEND_DATA,
+        file = vcl::win32::UniqueKernelHandle(CreateFileA(path.c_str(), FILE_APPEND_DATA,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         openPath = path;

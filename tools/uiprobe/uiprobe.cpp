@@ -206,10 +206,9 @@ bool settled(HWND w, DWORD timeoutMs) {
     };
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
-    if (!process) return false;
-    bool idle = WaitForInputIdle(process, timeoutMs) == 0;
-    CloseHandle(process);
+    const UniqueKernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid));
+    if (!process.Valid()) return false;
+    bool idle = WaitForInputIdle(process.Get(), timeoutMs) == 0;
     DWORD_PTR ignored = 0;
     for (int i = 0; idle && i < 2; ++i) idle = SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, left(), &ignored);
     return idle;
@@ -643,13 +642,12 @@ int cmdModules(const Args& a) {
     if (!w) return notFound(a[0]);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
-    if (snapshot == INVALID_HANDLE_VALUE) return kNoAnswer;
+    const UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
+    if (!snapshot.Valid()) return kNoAnswer;
     MODULEENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry))
+    for (BOOL more = Module32FirstW(snapshot.Get(), &entry); more; more = Module32NextW(snapshot.Get(), &entry))
         line(escaped(entry.szExePath) + "\t" + fixedVersion(entry.szExePath));
-    CloseHandle(snapshot);
     return kOk;
 }
 
@@ -701,23 +699,21 @@ int cmdProcessStats(const Args& a) {
     if (!w) return notFound(a[0]);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
-    if (!process) return kNoAnswer;
+    const UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    if (!process.Valid()) return kNoAnswer;
     const long handles = HandlesOf(pid);
     const BOOL haveHandles = handles >= 0;
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
-    const BOOL haveMemory = GetProcessMemoryInfo(process, &memory, sizeof memory);
-    CloseHandle(process);
+    const BOOL haveMemory = GetProcessMemoryInfo(process.Get(), &memory, sizeof memory);
     if (!haveHandles || !haveMemory) return kNoAnswer;
     DWORD threads = 0;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return kNoAnswer;
+    const UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot.Valid()) return kNoAnswer;
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry))
         if (entry.th32OwnerProcessID == pid) ++threads;
-    CloseHandle(snapshot);
     line("handles " + std::to_string(handles) + " threads " + std::to_string(threads) + " private_kib " +
          std::to_string(memory.PagefileUsage / 1024) + " working_set_kib " +
          std::to_string(memory.WorkingSetSize / 1024));

@@ -73,7 +73,7 @@ public:
     }
 
 private:
-    vcl::win32::UniqueFile file_;
+    vcl::win32::UniqueKernelHandle file_;
 };
 
 class Win32Files final : public RecordFiles {
