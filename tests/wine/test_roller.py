@@ -244,21 +244,25 @@ def test_resize_while_rolled_up_keeps_the_strip(case):
     close(case, program)
 
 
-def resize(case, width, height):
+def resize(case, width, height, attempts=4):
     """Resizes the form from another process, as a frame drag would, and
-    waits for the new size. Once, under the emulated win32 build on a loaded
-    machine, the size stayed: the strip is only judged on a window that was
-    resized, and a resize that did not take is tried once more."""
+    waits for the new size. Under the emulated win32 build in a full suite
+    the size has stayed, twice in a row, after the system said the resize
+    was made: the strip is only judged on a window that was resized, and a
+    resize that did not take is tried again, a few times."""
     def resized():
         rect = case.info(FORM)["rect"]
         return (rect[2] - rect[0], rect[3] - rect[1]) == (width, height)
-    case.probe("resize", FORM, width, height)
-    try:
-        poll(resized, 5, "the resize")
-    except TestFailure:
-        log(f"the window kept {case.info(FORM)['rect']} after a resize to {width} x {height}; again")
+    for attempt in range(1, attempts + 1):
         case.probe("resize", FORM, width, height)
-        poll(resized, 10, f"a window of {width} x {height}, last {case.info(FORM)['rect']}")
+        try:
+            poll(resized, 5, "the resize")
+            return
+        except TestFailure:
+            kept = case.info(FORM)["rect"]
+            if attempt == attempts:
+                raise TestFailure(f"a window of {width} x {height} after {attempts} resizes, last {kept}")
+            log(f"the window kept {kept} after a resize to {width} x {height}; again")
 
 
 def depth_calls(case):
