@@ -31,48 +31,44 @@ constexpr std::uint64_t CommaBits(std::uint64_t word) {
 }
 static_assert(CommaBits(0x2C00002C412C2C2DULL) == 0x8000008000808000ULL);
 
-// Fields 1 to N of a line, cut in one pass over its commas, eight bytes at
-// a time where the line has them. A missing field is empty, and reads like
-// an empty one: as the default.
-template <int N>
-class LeadingFields {
-public:
-    explicit LeadingFields(std::string_view line) {
-        const char* start = line.data();
-        const char* const end = start + line.size();
-        const char* p = start;
-        int n = 1;
-        if constexpr (kWordsByBytes) {
-            for (; end - p >= 8; p += 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, sizeof word);
-                for (std::uint64_t commas = CommaBits(word); commas != 0; commas &= commas - 1) {
-                    const char* const comma = p + (std::countr_zero(commas) >> 3);
-                    fields_[n] = std::string_view(start, std::size_t(comma - start));
-                    if (++n > N) return;
-                    start = comma + 1;
-                }
-            }
+// Where field n (from 2) starts, just past the line's (n-1)th comma, or null
+// where the line has fewer fields. Eight bytes at a time where it has them.
+const char* FieldStart(std::string_view line, int n) {
+    int commas = n - 1;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    if constexpr (kWordsByBytes) {
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            for (std::uint64_t bits = CommaBits(word); bits != 0; bits &= bits - 1)
+                if (--commas == 0) return p + (std::countr_zero(bits) >> 3) + 1;
         }
-        for (; p != end; ++p) {
-            if (*p != ',') continue;
-            fields_[n] = std::string_view(start, std::size_t(p - start));
-            if (++n > N) return;
-            start = p + 1;
-        }
-        fields_[n] = std::string_view(start, std::size_t(end - start));
     }
-    std::string_view Field(int n) const { return fields_[n]; }
+    for (; p != end; ++p)
+        if (*p == ',' && --commas == 0) return p + 1;
+    return nullptr;
+}
 
-    double Value(int n, double def) const { return textutil::FieldValue(fields_[n], def); }
-    // Blanks stripped, or `def` for an empty field.
-    std::string_view Text(int n, std::string_view def) const {
-        return fields_[n].empty() ? def : textutil::StripBoth(fields_[n]);
-    }
+// The field that `start` begins, up to the next comma or the end.
+std::string_view FieldAt(const char* start, const char* end) {
+    const char* p = start;
+    while (p != end && *p != ',') ++p;
+    return std::string_view(start, std::size_t(p - start));
+}
 
-private:
-    std::string_view fields_[N + 1];
-};
+// The field after `field`, empty where `field` ends the line.
+std::string_view NextField(std::string_view field, const char* end) {
+    const char* const comma = field.data() + field.size();
+    return comma == end ? std::string_view{} : FieldAt(comma + 1, end);
+}
+
+// The value of field n, as FieldValue of the cut field gives it.
+double ValueOfField(std::string_view line, int n, double def) {
+    const char* const start = FieldStart(line, n);
+    if (!start) return def;
+    return textutil::FirstFieldValue(std::string_view(start, std::size_t(line.data() + line.size() - start)), def);
+}
 
 }  // namespace
 
@@ -105,17 +101,17 @@ SentenceKind ClassifySentence(std::string_view line) {
 //   6 depth in fathoms  7 "F" (with the checksum)
 // The fathoms are never read.
 double DecodeDbt(std::string_view line) {
-    const LeadingFields<5> fields(line);
-    double depth = fields.Value(4, kNoDepth);
-    bool feet = false;
-    if (depth != kNoDepth) {
-        feet = IsFeetUnit(fields.Field(5), false);
-    } else {
-        depth = fields.Value(2, kNoDepth);
-        feet = IsFeetUnit(fields.Field(3), true);
+    const char* const end = line.data() + line.size();
+    if (const char* const metres = FieldStart(line, 4)) {
+        const double depth = textutil::FirstFieldValue(std::string_view(metres, std::size_t(end - metres)), kNoDepth);
+        if (depth != kNoDepth)
+            return IsFeetUnit(NextField(FieldAt(metres, end), end), false) ? depth / kFeetPerMetre : depth;
     }
-    if (depth != kNoDepth && feet) depth /= kFeetPerMetre;
-    return depth;
+    const char* const feet = FieldStart(line, 2);
+    if (!feet) return kNoDepth;
+    const std::string_view field = FieldAt(feet, end);
+    const double depth = textutil::FieldValue(field, kNoDepth);
+    return depth != kNoDepth && IsFeetUnit(NextField(field, end), true) ? depth / kFeetPerMetre : depth;
 }
 
 // $SDDPT,4.5,0.3*55
@@ -123,10 +119,12 @@ double DecodeDbt(std::string_view line) {
 //   (4 maximum range on newer talkers)
 // The offset is applied by the caller, if asked to; the depth below the
 // transducer goes on as it stands.
-double DecodeDpt(std::string_view line) { return LeadingFields<2>(line).Value(2, kNoDepth); }
+double DecodeDpt(std::string_view line) { return ValueOfField(line, 2, kNoDepth); }
 
 std::optional<double> DecodeDptOffset(std::string_view line) {
-    std::string_view field = LeadingFields<3>(line).Text(3, "");
+    const char* const start = FieldStart(line, 3);
+    if (!start) return std::nullopt;
+    std::string_view field = FieldAt(start, line.data() + line.size());
     // The checksum ends the last field of a two-field sentence.
     field = field.substr(0, field.find('*'));
     double offset = 0;

@@ -219,11 +219,14 @@ constexpr int kMaxPlainDigits = 19;  // still fits in 64 bits
 
 // Reads [+-] digits [. digits] from the first number byte of a field, as
 // ReadNumber would; false where the general reading must decide: an
-// exponent, or digits that do not make an exact double.
+// exponent, or digits that do not make an exact double. With `UpToComma`,
+// the field is the text before the first comma of `field`: the number's own
+// bytes stop at a comma anyway, so only the search for its start must.
+template <bool UpToComma>
 bool ReadPlainDecimal(std::string_view field, double& value) {
     const char* p = field.data();
     const char* const end = p + field.size();
-    while (p != end && !IsNumberByte(*p)) ++p;
+    while (p != end && !IsNumberByte(*p) && !(UpToComma && *p == ',')) ++p;
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
@@ -255,8 +258,15 @@ bool ReadPlainDecimal(std::string_view field, double& value) {
 double FieldValue(std::string_view field, double def) {
     if (field.empty()) return def;
     double value;
-    if (kDoublesRoundOnce && ReadPlainDecimal(field, value)) return value;
+    if (kDoublesRoundOnce && ReadPlainDecimal<false>(field, value)) return value;
     return GeneralFieldValue(field, def);
+}
+
+double FirstFieldValue(std::string_view rest, double def) {
+    if (rest.empty() || rest.front() == ',') return def;
+    double value;
+    if (kDoublesRoundOnce && ReadPlainDecimal<true>(rest, value)) return value;
+    return GeneralFieldValue(rest.substr(0, rest.find(',')), def);
 }
 
 std::string FormatFixed(int precision, int digits, double value) {

@@ -21,6 +21,9 @@ bool IsBlank(std::string_view s);
 // to 19 digits ("12.34", "-0006.29") are read directly, anything else through
 // ReadNumber. Allocates nothing.
 double FieldValue(std::string_view field, double def);
+// FieldValue of the first field of `rest`, the text before its first comma,
+// read in place: no pass over the field to find its end first.
+double FirstFieldValue(std::string_view rest, double def);
 // The longest number at the front of `s`: an optional sign, digits with an
 // optional point and fraction (or a point and digits), an optional exponent;
 // never "inf", "nan" or hex. 0 when there is none, 0 on underflow; false,
