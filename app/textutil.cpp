@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <limits>
 #include <system_error>
-#include <type_traits>
 
 namespace textutil {
 
@@ -312,14 +311,11 @@ char* PutPair(char* p, unsigned pair) {
 }
 
 // The direct path of WriteFixed for `digits` decimals, or null where
-// FormatFixed must decide. `Digits` is int, or a constant for the title's
-// hundredths, whose divisions the compiler then makes multiplications.
-// Below 2^36 the product is off by less than 1E-5 and the rounding to 18
+// FormatFixed must decide. Below 2^36 the product is off by less than 1E-5 and the rounding to 18
 // significant digits moves it by less than 1E-6, so the scaled value rounds
 // half away from zero as the 18-digit form does, unless its fraction lies
 // within the margin of one half.
-template <class Digits>
-char* WriteScaled(char* out, Digits digits, double value) {
+char* WriteScaled(char* out, int digits, double value) {
     constexpr double kScaledLimit = 68719476736.0;
     constexpr double kTieMargin = 1e-4;
     const double scaled = std::fabs(value) * kPowersOfTen[digits];
@@ -348,12 +344,46 @@ char* WriteScaled(char* out, Digits digits, double value) {
     return end;
 }
 
+// WriteScaled for two decimals and hundredths below 2^32, as the title's
+// depths and offsets are: 32-bit arithmetic, and the whole part's length
+// from comparisons.
+char* WriteHundredths(char* out, double value) {
+    constexpr double kLimit = 4294967295.0;
+    constexpr double kTieMargin = 1e-4;
+    const double scaled = std::fabs(value) * 100;
+    if (!(scaled < kLimit)) return nullptr;
+    std::uint32_t rounded = std::uint32_t(scaled);
+    const double fraction = scaled - double(rounded);
+    if (!(std::fabs(fraction - 0.5) > kTieMargin)) return nullptr;
+    rounded += fraction > 0.5;
+    if (std::signbit(value) && rounded != 0) *out++ = '-';
+    std::uint32_t whole = rounded / 100;
+    const int places = whole < 10     ? 1
+                       : whole < 100  ? 2
+                       : whole < 1000 ? 3
+                                      : [whole] {
+                                            int n = 4;
+                                            for (std::uint32_t rest = whole / 10000; rest != 0; rest /= 10) ++n;
+                                            return n;
+                                        }();
+    char* const point = out + places;
+    char* p = point;
+    for (; whole >= 100; whole /= 100) p = PutPair(p, whole % 100);
+    if (whole >= 10)
+        PutPair(p, whole);
+    else
+        *--p = char('0' + whole);
+    *point = '.';
+    PutPair(point + 3, rounded % 100);
+    return point + 3;
+}
+
 }  // namespace
 
 char* WriteFixed(char* out, int precision, int digits, double value) {
     if (precision >= 18 && digits >= 0 && digits <= 18) {
-        char* const end =
-            digits == 2 ? WriteScaled(out, std::integral_constant<int, 2>{}, value) : WriteScaled(out, digits, value);
+        char* end = digits == 2 ? WriteHundredths(out, value) : nullptr;
+        if (!end) end = WriteScaled(out, digits, value);
         if (end) return end;
     }
     const std::string text = FormatFixed(precision, digits, value);

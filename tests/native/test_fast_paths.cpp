@@ -127,7 +127,8 @@ TEST(FastPaths, FieldValueAgreesAtTheEdgesOfTheDirectReading) {
 
 // The fixed-point fast path decides from a product that is off by a little:
 // values at and next to the ties it must leave to FormatFixed, at its size
-// limit, and the values it never takes.
+// limits (2^32 and 2^36 scaled), where the whole part gains a digit, and the
+// values it never takes.
 TEST(FastPaths, FixedTextAgreesAtTiesLimitsAndSpecialValues) {
     std::vector<double> values = {0.0,
                                   -0.0,
@@ -143,6 +144,14 @@ TEST(FastPaths, FixedTextAgreesAtTiesLimitsAndSpecialValues) {
                                   -777,
                                   1e-300,
                                   5e-324,
+                                  99.994,
+                                  999.996,
+                                  9999.99,
+                                  10000.0,
+                                  99999.999,
+                                  42949672.94,
+                                  42949672.95,
+                                  42949672.96,
                                   6.87194767355e8,
                                   6.87194767365e8,
                                   6.8719476736e10,
