@@ -310,24 +310,42 @@ char* PutPair(char* p, unsigned pair) {
     return p;
 }
 
-// The direct path of WriteFixed for `digits` decimals, or null where
-// FormatFixed must decide. Below 2^36 the product is off by less than 1E-5 and the rounding to 18
-// significant digits moves it by less than 1E-6, so the scaled value rounds
-// half away from zero as the 18-digit form does, unless its fraction lies
-// within the margin of one half.
-char* WriteScaled(char* out, int digits, double value) {
-    constexpr double kScaledLimit = 68719476736.0;
+// A magnitude scaled up for the direct path of WriteFixed, rounded half
+// away from zero into `rounded`, with the sign written; false where
+// FormatFixed must decide. Below 2^36 the product is off by less than 1E-5
+// and the rounding to 18 significant digits moves it by less than 1E-6, so
+// the scaled value rounds as the 18-digit form does, unless its fraction
+// lies within the margin of one half.
+template <class UInt>
+bool RoundScaled(char*& out, double value, double scale, double limit, UInt& rounded) {
+    static_assert(std::numeric_limits<UInt>::digits <= 64);
     constexpr double kTieMargin = 1e-4;
-    const double scaled = std::fabs(value) * kPowersOfTen[digits];
-    if (!(scaled < kScaledLimit)) return nullptr;
-    std::uint64_t rounded = std::uint64_t(scaled);
+    const double scaled = std::fabs(value) * scale;
+    if (!(scaled < limit)) return false;
+    rounded = UInt(scaled);
     const double fraction = scaled - double(rounded);
-    if (!(std::fabs(fraction - 0.5) > kTieMargin)) return nullptr;
+    if (!(std::fabs(fraction - 0.5) > kTieMargin)) return false;
     rounded += fraction > 0.5;
     if (std::signbit(value) && rounded != 0) *out++ = '-';
-    // Written in place from the back, once the length is known, two digits
-    // at a time.
-    std::uint64_t whole = rounded / kIntegerPowersOfTen[digits];
+    return true;
+}
+
+// Writes the decimal digits of `whole` to end before `p`, two at a time.
+template <class UInt>
+void PutWhole(char* p, UInt whole) {
+    for (; whole >= 100; whole /= 100) p = PutPair(p, unsigned(whole % 100));
+    if (whole >= 10)
+        PutPair(p, unsigned(whole));
+    else
+        *--p = char('0' + whole);
+}
+
+// The direct path of WriteFixed for `digits` decimals, or null.
+char* WriteScaled(char* out, int digits, double value) {
+    std::uint64_t rounded;
+    if (!RoundScaled(out, value, kPowersOfTen[digits], 68719476736.0, rounded)) return nullptr;
+    // Written in place from the back, once the length is known.
+    const std::uint64_t whole = rounded / kIntegerPowersOfTen[digits];
     int places = digits > 0 ? digits + 2 : 1;
     for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++places;
     char* const end = out + places;
@@ -336,11 +354,7 @@ char* WriteScaled(char* out, int digits, double value) {
     for (; k >= 2; k -= 2, rounded /= 100) p = PutPair(p, unsigned(rounded % 100));
     if (k > 0) *--p = char('0' + rounded % 10);
     if (digits > 0) *--p = '.';
-    for (; whole >= 100; whole /= 100) p = PutPair(p, unsigned(whole % 100));
-    if (whole >= 10)
-        PutPair(p, unsigned(whole));
-    else
-        *--p = char('0' + whole);
+    PutWhole(p, whole);
     return end;
 }
 
@@ -348,31 +362,13 @@ char* WriteScaled(char* out, int digits, double value) {
 // depths and offsets are: 32-bit arithmetic, and the whole part's length
 // from comparisons.
 char* WriteHundredths(char* out, double value) {
-    constexpr double kLimit = 4294967295.0;
-    constexpr double kTieMargin = 1e-4;
-    const double scaled = std::fabs(value) * 100;
-    if (!(scaled < kLimit)) return nullptr;
-    std::uint32_t rounded = std::uint32_t(scaled);
-    const double fraction = scaled - double(rounded);
-    if (!(std::fabs(fraction - 0.5) > kTieMargin)) return nullptr;
-    rounded += fraction > 0.5;
-    if (std::signbit(value) && rounded != 0) *out++ = '-';
-    std::uint32_t whole = rounded / 100;
-    const int places = whole < 10     ? 1
-                       : whole < 100  ? 2
-                       : whole < 1000 ? 3
-                                      : [whole] {
-                                            int n = 4;
-                                            for (std::uint32_t rest = whole / 10000; rest != 0; rest /= 10) ++n;
-                                            return n;
-                                        }();
+    std::uint32_t rounded;
+    if (!RoundScaled(out, value, 100, 4294967295.0, rounded)) return nullptr;
+    const std::uint32_t whole = rounded / 100;
+    int places = whole < 10 ? 1 : whole < 100 ? 2 : 3;
+    for (std::uint32_t rest = whole / 1000; rest != 0; rest /= 10) ++places;
     char* const point = out + places;
-    char* p = point;
-    for (; whole >= 100; whole /= 100) p = PutPair(p, whole % 100);
-    if (whole >= 10)
-        PutPair(p, whole);
-    else
-        *--p = char('0' + whole);
+    PutWhole(point, whole);
     *point = '.';
     PutPair(point + 3, rounded % 100);
     return point + 3;
