@@ -42,18 +42,4 @@ char* WriteMark(char* out, double offset, bool metresShown) {
     return out;
 }
 
-void DepthOffset::Set(double metres, bool useDpt) {
-    metres_ = metres;
-    useDpt_ = useDpt;
-    char text[kMaxMarkText];
-    markMetres_.assign(text, WriteMark(text, metres, true));
-    markOther_.assign(text, WriteMark(text, metres, false));
-}
-
-char* DepthOffset::WriteMarkOf(char* out, double offset, bool metresShown) const {
-    if (offset != metres_) return WriteMark(out, offset, metresShown);
-    const std::string& mark = metresShown ? markMetres_ : markOther_;
-    return std::copy(mark.begin(), mark.end(), out);
-}
-
 }  // namespace depthoffset

@@ -27,11 +27,13 @@ Setting OffsetFromText(std::string_view text);
 
 class DepthOffset {
 public:
-    DepthOffset() { Set(0, false); }
     // `metres`: added to every depth. `useDpt`: a DPT sentence's own offset
     // field, when it holds a number, is used in its place, so that a sounder
     // that knows its offset is not corrected twice.
-    void Set(double metres, bool useDpt);
+    void Set(double metres, bool useDpt) {
+        metres_ = metres;
+        useDpt_ = useDpt;
+    }
     double Metres() const { return metres_; }
     bool UseDpt() const { return useDpt_; }
 
@@ -48,14 +50,9 @@ public:
         return metres_;
     }
 
-    // The title's mark of `offset` (see WriteMark); the Config page's
-    // offset, the usual one, is written once at Set, not per depth.
-    char* WriteMarkOf(char* out, double offset, bool metresShown) const;
-
 private:
     double metres_ = 0;
     bool useDpt_ = false;
-    std::string markMetres_, markOther_;  // metres_'s mark with and without the unit
 };
 
 // The title's mark of an offset in force, after the depth: " (+0.30)" in

@@ -184,4 +184,7 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
     OnDeviceChange = [this](vcl::TObject* sender) { ListPorts(sender); };
 }
 
+// The title's maker goes before the form's text: the text is made now.
+TForm1::~TForm1() { (void)Caption(); }
+
 }  // namespace unit1

@@ -9,6 +9,7 @@
 
 #include "app/DepthDecoder.h"
 #include "app/DepthOffset.h"
+#include "app/DepthTitle.h"
 #include "app/LineWatch.h"
 #include "app/DepthUnits.h"
 #include "app/ShallowAlarm.h"
@@ -24,9 +25,12 @@
 
 namespace unit1 {
 
+inline constexpr const char* kProgramCaption = "Bathyra " BATHYRA_VERSION_TEXT;
+
 class TForm1 : public vcl::TForm {
 public:
     explicit TForm1(vcl::TComponent* owner);
+    ~TForm1() override;
 
     commport::TCommPort* CommPort1;
     vcl::TPageControl* PageControl1;
@@ -153,6 +157,8 @@ public:
     vcl::TEdit* cOffset;
     vcl::TLabel* Label12;  // its unit
     depthoffset::DepthOffset Offset;
+    // The title of the latest depth sent, made when it is read or shown.
+    depthtitle::DepthTitle Title{kProgramCaption};
     void LoadOffsetSettings();
     // At shut-down: stores a good text.
     void CloseOffset();
@@ -193,7 +199,6 @@ extern std::string IniName;
 extern std::string RxLine;
 extern bool Processing;
 
-inline constexpr const char* kProgramCaption = "Bathyra " BATHYRA_VERSION_TEXT;
 inline constexpr int kMaxLogLines = 1000;
 // No NMEA sentence comes near this; a line that never ends (a wrong device,
 // a line held in break) is dropped here instead of growing without bound.

@@ -1,6 +1,5 @@
 // One received line: the raw-data log, the depth decoding, the offset and
 // the depth's display.
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -13,8 +12,6 @@
 namespace unit1 {
 
 namespace {
-constexpr std::string_view kCaption = kProgramCaption;
-constexpr std::string_view kDepthIs = " - Depth = ";
 // After a dropped depth's line in the raw-data log, with the reason.
 std::string_view FilteredMark(spikefilter::Verdict verdict) {
     static const std::string spike = "   [filtered: " + std::string(VerdictText(spikefilter::Verdict::Spike)) + "]";
@@ -43,16 +40,8 @@ void TForm1::RecordLine(std::string_view line, std::int64_t at) {
     if (recordingRun_) Recording.LineAndDepth({at, metres, sounder, offset, mark, line});
     hostlink::Kel.kelSetDepth(metres);
     Watch.DepthSent();
-    // Built on the stack and handed over as a view: no temporary string per line.
-    const bool alarmed = ShallowDepth(metres);
-    char caption[kCaption.size() + kDepthIs.size() + depthunits::kMaxDepthText + depthoffset::kMaxMarkText +
-                 shallow::kTitleMark.size()];
-    char* end = std::copy(kCaption.begin(), kCaption.end(), caption);
-    end = std::copy(kDepthIs.begin(), kDepthIs.end(), end);
-    end = depthunits::WriteDepth(end, metres, Units);
-    if (offset) end = Offset.WriteMarkOf(end, *offset, Units == depthunits::DepthUnit::Metres);
-    if (alarmed) end = std::copy(shallow::kTitleMark.begin(), shallow::kTitleMark.end(), end);
-    SetCaption(std::string_view(caption, std::size_t(end - caption)));
+    Title.Set(metres, offset, Units, ShallowDepth(metres));
+    SetCaptionMaker(Title);
     DepthShown();
 }
 

@@ -52,8 +52,21 @@ TFontDesc TControl::EffectiveFont() const {
 }
 
 void TControl::SetText(std::string_view text) {
-    if (text == text_) return;
+    // A waiting maker's text may differ from the one kept: a change anyway.
+    if (!std::exchange(maker_, nullptr) && text == text_) return;
     text_.assign(text);
+    TellTextChanged();
+}
+
+void TControl::SetTextMaker(const TextMaker& maker) {
+    // While one waits, the window has been told already.
+    if (std::exchange(maker_, &maker)) return;
+    TellTextChanged();
+}
+
+void TControl::TakeMadeText() const { std::exchange(maker_, nullptr)->MakeText(text_); }
+
+void TControl::TellTextChanged() {
     if (!peer_) return;
     const ScopedFlag setting(settingText_);
     peer_->TextChanged();

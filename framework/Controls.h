@@ -49,6 +49,19 @@ public:
 
 class TWinControl;
 
+// Makes a control's text when it is read instead of when it changes: for a
+// text that changes far more often than anyone sees it, such as the title's
+// depth, line after line, while the window shows its texts at most every
+// kMaxDelayMs (DeferredDisplay.h).
+class TextMaker {
+public:
+    // Replaces `text` with the text as of now.
+    virtual void MakeText(std::string& text) const = 0;
+
+protected:
+    ~TextMaker() = default;
+};
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner);
@@ -93,16 +106,26 @@ public:
     TextOrigin Origin = TextOrigin::Program;
 
     // Text of an edit, caption of a label, button, page or form.
-    const std::string& Text() const { return text_; }
+    const std::string& Text() const {
+        if (maker_) TakeMadeText();
+        return text_;
+    }
     // Copies into the text's own storage, which keeps its capacity for the
     // next text.
     void SetText(std::string_view text);
+    // The text is made by `maker` when it is next read, by Text() or by the
+    // window, from what `maker` holds then; a SetText before that replaces
+    // it. Each call is a change, told to the window without the text made.
+    // `maker` must stay until the text has been read or replaced.
+    void SetTextMaker(const TextMaker& maker);
     // The user changed the text in the window: update without echoing back.
     // A window reports the text that SetText gives it as a change too, cut
     // at its first NUL byte; that report is not the user's and is ignored
     // (a peer that shows the text later ignores its own window's report).
     void TextFromUser(std::string text) {
-        if (!settingText_) text_ = std::move(text);
+        if (settingText_) return;
+        maker_ = nullptr;
+        text_ = std::move(text);
     }
     // The window moved or was resized by the user or the system.
     void BoundsFromPlatform(const TRect& bounds) { bounds_ = bounds; }
@@ -126,6 +149,9 @@ protected:
     bool settingText_ = false;
 
 private:
+    void TakeMadeText() const;
+    void TellTextChanged();
+
     TWinControl* parent_ = nullptr;
     TRect bounds_;
     TAlign align_ = TAlign::alNone;
@@ -135,7 +161,9 @@ private:
     bool tabStop_ = false;
     int controlId_ = 0;
     std::optional<TFontDesc> font_;
-    std::string text_;
+    // Made on reading while a maker waits: a cache of the maker's text.
+    mutable std::string text_;
+    mutable const TextMaker* maker_ = nullptr;
     std::unique_ptr<ControlPeer> peer_;
 };
 

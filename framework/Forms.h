@@ -44,6 +44,7 @@ public:
 
     const std::string& Caption() const { return Text(); }
     void SetCaption(std::string_view caption) { SetText(caption); }
+    void SetCaptionMaker(const TextMaker& maker) { SetTextMaker(maker); }
 
     TFormStyle FormStyle = TFormStyle::fsNormal;
     TBorderStyle BorderStyle = TBorderStyle::bsSizeable;

@@ -102,9 +102,9 @@ FormPeer::FormPeer(TForm& form) : form_(form) {
     const std::string className = FormClassName(form);
     RegisterFormClass(className, &FormPeer::WindowProc);
     const TRect& r = form.Bounds();
-    HWND window =
-        CreateWindowExA(ExStyleOf(form), className.c_str(), ShownText(form.Caption()).c_str(), WindowStyleOf(form),
-                        r.Left, r.Top, r.Width, r.Height, nullptr, nullptr, GetModuleHandleA(nullptr), this);
+    shown_ = ShownText(form.Caption());
+    HWND window = CreateWindowExA(ExStyleOf(form), className.c_str(), shown_.c_str(), WindowStyleOf(form), r.Left,
+                                  r.Top, r.Width, r.Height, nullptr, nullptr, GetModuleHandleA(nullptr), this);
     if (!window) throw Exception("Error creating window");
     window_.Reset(window);
 }
@@ -231,7 +231,14 @@ bool FormPeer::Activate(HWND window, WPARAM wParam) {
 
 void FormPeer::TextChanged() { ShowLater(*this); }
 
-void FormPeer::Show() { SetWindowTextA(Handle(), ShownText(form_.Caption()).c_str()); }
+void FormPeer::Show() {
+    // The title is told of every depth, also of one that reads as the last:
+    // the same text again would still repaint the caption.
+    std::string text = ShownText(form_.Caption());
+    if (text == shown_) return;
+    SetWindowTextA(Handle(), text.c_str());
+    shown_ = std::move(text);
+}
 
 void FormPeer::BoundsChanged() {
     HWND window = Handle();

@@ -6,6 +6,8 @@
 // Thread contract: main thread only.
 #include <windows.h>
 
+#include <string>
+
 #include "framework/Forms.h"
 #include "framework/DeferredDisplay.h"
 #include "framework/win32/FontCache.h"
@@ -41,6 +43,7 @@ private:
     bool Activate(HWND window, WPARAM wParam);
 
     TForm& form_;
+    std::string shown_;     // the title the window was last given
     HWND focus_ = nullptr;  // the control to refocus when the form is activated again
     FontCache fonts_;
     UniqueWindow window_;  // declared last: destroyed before the fonts it uses

@@ -52,6 +52,59 @@ TEST(ControlText, TheWindowsEchoOfASetTextKeepsTheTextWholeTypingReplacesIt) {
     EXPECT_EQ(edit.Text(), "again");
 }
 
+// Tells each change, reading nothing: a window that shows its text later.
+class CountingPeer : public vcl::ControlPeer {
+public:
+    void TextChanged() override { ++told; }
+    void BoundsChanged() override {}
+    int told = 0;
+};
+
+class LetterMaker : public vcl::TextMaker {
+public:
+    void MakeText(std::string& text) const override {
+        ++made;
+        text.assign(letters);
+    }
+    std::string letters;
+    mutable int made = 0;
+};
+
+// A text left to a maker is made once, when read, from what the maker holds
+// then; the window is told once while it waits; a SetText or the user's
+// typing in the meantime replaces it, even with the text kept before.
+TEST(ControlText, AMadeTextIsMadeWhenReadAndReplacedByWhatIsSetBeforeThat) {
+    vcl::TEdit edit(nullptr);
+    auto owned = std::make_unique<CountingPeer>();
+    CountingPeer& peer = *owned;
+    edit.AttachPeer(std::move(owned));
+    LetterMaker maker;
+
+    edit.SetText("kept");
+    maker.letters = "first";
+    edit.SetTextMaker(maker);
+    maker.letters = "latest";
+    edit.SetTextMaker(maker);
+    EXPECT_EQ(peer.told, 2) << "once for the text, once for the waiting maker";
+    EXPECT_EQ(maker.made, 0);
+    EXPECT_EQ(edit.Text(), "latest");
+    EXPECT_EQ(edit.Text(), "latest");
+    EXPECT_EQ(maker.made, 1);
+
+    edit.SetTextMaker(maker);
+    EXPECT_EQ(peer.told, 3) << "the text was read: a new maker is a change again";
+    edit.SetText("latest");
+    EXPECT_EQ(peer.told, 4) << "what the maker would make is not known";
+    EXPECT_EQ(edit.Text(), "latest");
+    EXPECT_EQ(maker.made, 1);
+
+    maker.letters = "never";
+    edit.SetTextMaker(maker);
+    edit.TextFromUser("typed");
+    EXPECT_EQ(edit.Text(), "typed");
+    EXPECT_EQ(maker.made, 1);
+}
+
 // What a window is handed: every byte but NUL as it is, NUL as the stand-in,
 // and nothing after a NUL lost; a batch of lines continues the ones shown.
 TEST(ControlText, TextForAWindowKeepsEverythingAfterANul) {
