@@ -14,6 +14,7 @@ namespace {
 // field is as `emptyIsFeet` says.
 bool IsFeetUnit(std::string_view field, bool emptyIsFeet) {
     if (field.empty()) return emptyIsFeet;
+    if (field.size() == 1) return textutil::UpperByte(field[0]) == 'F';  // as nearly every sounder sends it
     std::size_t first = 0;
     std::size_t last = field.size();
     while (first != last && field[first] == ' ') ++first;
@@ -80,20 +81,6 @@ std::string_view SkipTagBlocks(std::string_view line) {
         line.remove_prefix(close + 1);
     }
     return line;
-}
-
-// The type stands at character 4 or nowhere: an earlier occurrence at
-// character 2 or 3 would overlap it with another letter where its D stands,
-// so only character 1 needs a second look.
-SentenceKind ClassifySentence(std::string_view line) {
-    constexpr std::size_t kTypePos = 3;
-    if (line.size() < kTypePos + 3) return SentenceKind::None;
-    const auto upper = [line](std::size_t pos) { return textutil::UpperByte(line[pos]); };
-    const char middle = upper(kTypePos + 1);
-    if (upper(kTypePos) != 'D' || (middle != 'B' && middle != 'P') || upper(kTypePos + 2) != 'T')
-        return SentenceKind::None;
-    if (upper(0) == 'D' && upper(1) == middle && upper(2) == 'T') return SentenceKind::None;
-    return middle == 'B' ? SentenceKind::DBT : SentenceKind::DPT;
 }
 
 // $SDDBT,10.2,f,3.11,M,1.70,F*30

@@ -23,7 +23,20 @@ inline std::string_view SentenceOf(std::string_view line) {
 // A line is of a type when the first occurrence of the type's three letters,
 // case ignored, begins at character 4 (the talker and start character are
 // not checked). DBT is tested first; a line can pass only one test.
-SentenceKind ClassifySentence(std::string_view line);
+// The type stands at character 4 or nowhere: an earlier occurrence at
+// character 2 or 3 would overlap it with another letter where its D stands,
+// so only character 1 needs a second look. Inline: every line asks.
+inline SentenceKind ClassifySentence(std::string_view line) {
+    constexpr std::size_t kTypePos = 3;
+    if (line.size() < kTypePos + 3) return SentenceKind::None;
+    // Clearing bit 5 matches a letter in either case, and only that letter.
+    const auto letter = [line](std::size_t pos) { return char(static_cast<unsigned char>(line[pos]) & 0xDF); };
+    const char middle = letter(kTypePos + 1);
+    if (letter(kTypePos) != 'D' || (middle != 'B' && middle != 'P') || letter(kTypePos + 2) != 'T')
+        return SentenceKind::None;
+    if (letter(0) == 'D' && letter(1) == middle && letter(2) == 'T') return SentenceKind::None;
+    return middle == 'B' ? SentenceKind::DBT : SentenceKind::DPT;
+}
 
 // Depth in metres from the metres field, else from the feet field.
 double DecodeDbt(std::string_view line);
