@@ -25,7 +25,7 @@ struct Edges {
 // sort of a copy: for the first readings of a history and for readings
 // dropped in a row.
 double MedianOf(const double* depths, int n) {
-    std::array<double, kMaxReadings> sorted{};
+    std::array<double, kMaxReadings> sorted;  // only the first n are read
     for (int k = 0; k < n; ++k) {
         int i = k;
         for (; i > 0 && sorted[i - 1] > depths[k]; --i) sorted[i] = sorted[i - 1];
