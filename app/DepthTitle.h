@@ -14,8 +14,10 @@ namespace depthtitle {
 
 class DepthTitle final : public vcl::TextMaker {
 public:
-    // `program` starts every title and outlives this.
-    explicit DepthTitle(std::string_view program) : program_(program) {}
+    static constexpr std::size_t kMaxProgramText = 64;
+    // `program` starts every title and outlives this; beyond
+    // kMaxProgramText bytes it is cut.
+    explicit DepthTitle(std::string_view program) : program_(program.substr(0, kMaxProgramText)) {}
 
     // The depth sent, the offset in it if any, the unit shown.
     void Set(double metres, std::optional<double> offset, depthunits::DepthUnit unit, bool alarmed) {
