@@ -31,6 +31,13 @@ protected:
         }
         return lines;
     }
+    // The run's files, once the writer has made and named them: it does so
+    // on its own thread, some time after the run's first line.
+    recording::RecordPaths RunPaths() {
+        const auto named = [this] { return !form->Recording.Paths().csv.empty(); };
+        EXPECT_TRUE(PumpUntil(named, std::chrono::seconds(10))) << "the writer named no files";
+        return form->Recording.Paths();
+    }
     // The file once the writer has handed it `count` lines (at Stop's
     // closing at the latest).
     static Strings WaitForLines(const std::string& path, std::size_t count) {
@@ -64,7 +71,7 @@ TEST_F(RecordingRoadTest, EveryLineAndEveryDepthSentReachTheFiles) {
     Send(stream);
     ASSERT_TRUE(PumpUntilDepths(6));
     ASSERT_TRUE(PumpUntil([&] { return Logged().size() == lines.size(); }, std::chrono::seconds(10)));
-    const std::string raw = f.Recording.Paths().raw, csv = f.Recording.Paths().csv;
+    const auto [raw, csv] = RunPaths();
     Stop();
 
     // The raw file: each line as received, behind a tag block with its time.
@@ -92,9 +99,10 @@ TEST_F(RecordingRoadTest, EveryLineAndEveryDepthSentReachTheFiles) {
     Start();
     Send("$SDDPT,4.5,0.3*55\r\n");
     ASSERT_TRUE(PumpUntilDepths(7 + 1));
-    EXPECT_NE(f.Recording.Paths().raw, raw);
+    const std::string second = RunPaths().raw;
+    EXPECT_NE(second, raw);
     Stop();
-    EXPECT_EQ(WaitForLines(f.Recording.Paths().raw, 1).size(), 1u);
+    EXPECT_EQ(WaitForLines(second, 1).size(), 1u);
     EXPECT_EQ(FileLines(raw).size(), lines.size()) << "the first run's file is left as it was";
 }
 
@@ -110,8 +118,7 @@ TEST_F(RecordingRoadTest, ALineDuringTheDispatchIsRecordedAfterTheLineItInterrup
     });
     f.ProcessLine("$SDDPT,1.5,0");
     vcl::native::SetProcessMessagesHook({});
-    ASSERT_TRUE(PumpUntil([&] { return !f.Recording.Paths().csv.empty(); }, std::chrono::seconds(10)));
-    const recording::RecordPaths paths = f.Recording.Paths();
+    const recording::RecordPaths paths = RunPaths();
     Stop();
     const Strings raw = WaitForLines(paths.raw, 2);
     ASSERT_EQ(raw.size(), 2u);
@@ -131,10 +138,12 @@ TEST_F(RecordingRoadTest, TheSessionsEndClosesTheFilesWithoutABox) {
     Start();
     Send("$SDDPT,4.5,0.3*55\r\n$SDDPT,4.6,0.3*56\r\n");
     ASSERT_TRUE(PumpUntilDepths(2));
-    const std::string raw = f.Recording.Paths().raw;
     vcl::Application->EndSession();
     EXPECT_TRUE(vcl::Application->Terminated());
     vcl::Application->ClearTerminated();
+    // Named by the writer once it has made the files: only now is it sure to have.
+    const std::string raw = f.Recording.Paths().raw;
+    ASSERT_FALSE(raw.empty()) << "the files were made before the end returned";
     EXPECT_EQ(FileLines(raw).size(), 2u) << "closed, with every line, before the end returned";
     EXPECT_TRUE(vcl::native::ShownMessages().empty());
     EXPECT_NE(ReadSettings().find("Record Folder=" + Folder()), std::string::npos);
