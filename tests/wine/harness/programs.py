@@ -7,7 +7,7 @@ import signal
 import subprocess
 from dataclasses import dataclass
 
-from .core import _end_process, TestFailure
+from .core import TIMEOUT_SCALE, _end_process, TestFailure
 
 
 class Program:
@@ -27,10 +27,14 @@ class Program:
         return self.proc.poll() is None
 
     def wait(self, timeout=20):
+        """The exit code, within `timeout` seconds stretched as every
+        watchdog is (TIMEOUT_SCALE): under emulation on a loaded machine a
+        shutdown has taken longer than 20 s."""
+        limit = timeout * TIMEOUT_SCALE
         try:
-            return self.proc.wait(timeout)
+            return self.proc.wait(limit)
         except subprocess.TimeoutExpired:
-            raise TestFailure(f"{self.name} did not exit within {timeout:g} s") from None
+            raise TestFailure(f"{self.name} did not exit within {limit:g} s") from None
 
     def stdout(self):
         return self.out_path.read_text(errors="replace")
