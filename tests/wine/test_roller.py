@@ -270,12 +270,16 @@ def depth_calls(case):
 
 
 def send_depths(case, line, depths):
-    """One DBT sentence per depth; waits until the host has every one so far."""
+    """One DBT sentence per depth; waits until the host has every one so far
+    and the window's title shows the last: the title reaches the window when
+    the program is idle or within 20 ms, after the host's call."""
     before = len(depth_calls(case))
     for depth in depths:
         line.write(f"$SDDBT,,f,{depth},M,,F\r\n".encode())
     poll(lambda: len(depth_calls(case)) >= before + len(depths), 20,
          f"{before + len(depths)} kelSetDepth calls, got {len(depth_calls(case))}")
+    shown = f"Depth = {float(depths[-1]):.2f} m"
+    poll(lambda: shown in case.caption(FORM), 10, f"the title to show {shown!r}")
 
 
 def start_run(case):
